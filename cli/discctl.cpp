@@ -1,0 +1,302 @@
+#include "cli/discctl.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "command/quality.h"
+#include "sim/sim.h"
+
+namespace vrx::cli {
+
+namespace {
+
+const char* QuietName(QuietMode m) {
+    constexpr const char* names[] = {"off", "performance", "quiet", "persistent"};
+    return names[static_cast<int>(m)];
+}
+const char* ExactRipName(ExactRipMode m) {
+    constexpr const char* names[] = {"off", "perfect", "master"};
+    return names[static_cast<int>(m)];
+}
+const char* QuietText(QuietMode m) {
+    constexpr const char* texts[] = {"Off", "Performance Mode", "Quiet Mode", "Persistent Quiet Mode"};
+    return texts[static_cast<int>(m)];
+}
+const char* ExactRipText(ExactRipMode m) {
+    constexpr const char* texts[] = {"Off", "Perfect Mode", "Master Mode"};
+    return texts[static_cast<int>(m)];
+}
+const char* OnOff(bool on) { return on ? "on" : "off"; }
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+const char* StatusName(CommandStatus s) {
+    switch (s) {
+        case CommandStatus::NoSense: return "no sense";
+        case CommandStatus::OtherError: return "error";
+        case CommandStatus::BecomingReady: return "becoming ready";
+        case CommandStatus::InitializingCommandRequired: return "needs an initializing command";
+        case CommandStatus::LongWriteInProgress: return "long write in progress";
+        case CommandStatus::MediumNotPresent: return "no disc";
+        case CommandStatus::CommunicationTimeout: return "communication time-out";
+        case CommandStatus::SelfConfigurationFailed: return "self-configuration failed";
+        case CommandStatus::MediumMayHaveChanged: return "disc may have changed";
+        case CommandStatus::PowerOnReset: return "power-on reset";
+    }
+    return "error";
+}
+
+std::string JsonString(const std::string& s) {
+    std::string j = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            j += '\\';
+            j += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            j += b;
+        } else {
+            j += static_cast<char>(c);
+        }
+    }
+    return j + "\"";
+}
+
+// Drive texts are single-byte; show only what a terminal shows safely.
+std::string Printable(const std::string& s) {
+    std::string p;
+    for (unsigned char c : s) p += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    return p;
+}
+
+class Session {
+public:
+    Session(const Options& o, Console& c) : o_(o), c_(c) {}
+
+    int Run();
+
+private:
+    int Fail(int code, const std::string& message) {
+        c_.err << "discctl: " << message << '\n';
+        return code;
+    }
+    int DriveFailed(const char* what) {
+        return Fail(kExitDriveFailed, std::string("drive ") + letter_ + ": " + what + " (" +
+                                          StatusName(CurrentDriveTarget().lastStatus) + ")");
+    }
+    bool Confirm(const char* question);
+    int OpenSelectedDrive();
+    bool ReadState(FeatureState& state);
+    void PrintSettings(const FeatureState& state);
+
+    int List();
+    int Get();
+    int Set();
+    int Status();
+    int PowerTest();
+
+    const Options& o_;
+    Console& c_;
+    char letter_ = 0;
+};
+
+bool Session::Confirm(const char* question) {
+    if (o_.yes) return true;
+    if (!c_.interactive) return false;
+    c_.out << question << " [y/N] " << std::flush;
+    std::string answer;
+    std::getline(c_.in, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// Finds the drive to work on, as the main window does, and opens it.
+int Session::OpenSelectedDrive() {
+    if (o_.drive) {
+        if (!IsSupportedIdentity(ReadIdentity(o_.drive)))
+            return Fail(kExitNoDrive, std::string("drive ") + o_.drive + ": is not a supported drive");
+        letter_ = o_.drive;
+    } else {
+        for (char l = 'C'; l <= 'Z' && !letter_; ++l) {
+            std::string identity = ReadIdentity(l);
+            if (!identity.empty() && IsSupportedIdentity(identity)) letter_ = l;
+        }
+        if (!letter_) return Fail(kExitNoDrive, "no supported drive found");
+    }
+    if (!OpenDrive(letter_)) return Fail(kExitDriveFailed, std::string("drive ") + letter_ + ": cannot be opened");
+    return kExitOk;
+}
+
+bool Session::ReadState(FeatureState& state) { return vrx::ReadFeatureState(state); }
+
+int Session::List() {
+    const std::vector<FoundDrive> drives = FindSupportedDrives();
+    if (o_.json) {
+        c_.out << '[';
+        for (std::size_t i = 0; i < drives.size(); ++i)
+            c_.out << (i ? "," : "") << "{\"drive\":\"" << drives[i].letter << "\",\"label\":" << JsonString(drives[i].label) << '}';
+        c_.out << "]\n";
+    } else {
+        if (drives.empty()) c_.out << "No supported drive found.\n";
+        for (const FoundDrive& d : drives) c_.out << Printable(d.label) << '\n';
+    }
+    return drives.empty() ? kExitNoDrive : kExitOk;
+}
+
+void Session::PrintSettings(const FeatureState& s) {
+    const DriveSettings d = SettingsFromState(s);
+    if (o_.json) {
+        c_.out << "{\"drive\":\"" << letter_ << "\",\"quiet\":\"" << QuietName(d.quiet) << "\",\"exactrip\":\""
+               << ExactRipName(d.exactRip) << "\",\"realtime\":" << Bool(d.realTime)
+               << ",\"realtimeSupported\":" << Bool(s.RealTimeAvailable())
+               << ",\"ejectAtPowerOn\":" << Bool(d.ejectAtPowerOn) << "}\n";
+        return;
+    }
+    c_.out << "Drive " << letter_ << ":\n"
+           << "  Quiet drive:          " << QuietText(d.quiet) << '\n'
+           << "  ExactRip:             " << ExactRipText(d.exactRip) << '\n'
+           << "  Real-time ExactRip:   "
+           << (s.RealTimeAvailable() ? OnOff(d.realTime) : "not supported by this drive") << '\n'
+           << "  Eject at power-on:    " << OnOff(d.ejectAtPowerOn) << '\n';
+}
+
+int Session::Get() {
+    FeatureState state;
+    if (!ReadState(state)) return DriveFailed("did not report its settings");
+    PrintSettings(state);
+    return kExitOk;
+}
+
+int Session::Set() {
+    FeatureState before;
+    if (!ReadState(before)) return DriveFailed("did not report its settings; nothing was changed");
+    const SettingChanges& ch = o_.set;
+    if (ch.realTime.value_or(false) && !before.RealTimeAvailable())
+        return Fail(kExitUsage, std::string("drive ") + letter_ + ": has no real-time ExactRip; nothing was changed");
+    DriveSettings s = SettingsFromState(before);
+    if (ch.quiet) s.quiet = *ch.quiet;
+    if (ch.exactRip) s.exactRip = *ch.exactRip;
+    if (ch.realTime) s.realTime = *ch.realTime;
+    if (ch.ejectAtPowerOn) s.ejectAtPowerOn = *ch.ejectAtPowerOn;
+    ApplySettings(s, ch.save);
+    FeatureState after;
+    if (!ReadState(after)) return DriveFailed("did not report its settings after the change");
+    PrintSettings(after);
+    return kExitOk;
+}
+
+int Session::Status() {
+    FeatureState state;
+    ReadState(state);
+    if (!state.RealTimeAvailable()) {
+        if (o_.json)
+            c_.out << "{\"drive\":\"" << letter_ << "\",\"realtimeSupported\":false}\n";
+        else
+            c_.out << "Does not support Real Time Exact Rip.\n";
+        return kExitOk;
+    }
+    ErrorCounters counters;
+    ReadErrorCounters(counters);
+    const QualityGrade grade = ComputeQualityGrade(counters);
+    const std::string time = FormatTimeCode(counters.lastSectorTime);
+    if (o_.json) {
+        c_.out << "{\"drive\":\"" << letter_ << "\",\"realtimeSupported\":true,\"grade\":" << int(grade)
+               << ",\"word\":\"" << GradeWord(grade) << "\",\"errors\":" << counters.errorCount
+               << ",\"sectors\":" << counters.transferredSectors << ",\"lastSectorTime\":\"" << time << "\"}\n";
+    } else {
+        c_.out << "Drive " << letter_ << ":\n"
+               << "  Grade:                " << int(grade) << " of 8, " << GradeWord(grade) << '\n'
+               << "  Errors:               " << counters.errorCount << '\n'
+               << "  Transferred sectors:  " << counters.transferredSectors << '\n'
+               << "  Last sector:          " << time << '\n';
+    }
+    return kExitOk;
+}
+
+int Session::PowerTest() {
+    SuspendMediaNotification();
+    if (IsDiscPresent()) EjectDisc(false);
+    c_.out << "Please insert a disc.  Any kind of a disc will do.\n";
+    if (c_.simulated) {
+        if (sim::VrxDrive* drive = c_.simulated->Vrx(letter_)) drive->InsertDisc(c_.simulated->Now());
+        c_.out << "(simulated: a disc is put in and the tray closed)\n";
+    } else if (c_.interactive) {
+        c_.out << "Press Enter when the disc is in. " << std::flush;
+        std::string line;
+        std::getline(c_.in, line);
+    }
+    if (!IsDiscPresent()) {
+        ResumeMediaNotification();
+        return Fail(kExitDriveFailed, "No disc is found.");
+    }
+    StopDisc();
+    StartPowerTest();
+    for (int rest = 24; rest >= -1; --rest) {
+        Storage().Pause(std::chrono::milliseconds(1000));
+        if (rest >= 0 && !o_.json && c_.interactive)
+            c_.out << "\rChecking now, rest " << rest << " sec. " << std::flush;
+    }
+    if (!o_.json && c_.interactive) c_.out << '\n';
+    const bool answers = IsMakerDrive();
+    const std::uint32_t value = answers ? ReadPowerTestResult() : 0;
+    ResumeMediaNotification();
+    const PowerVerdict verdict = JudgePowerTest(answers, value);
+    constexpr const char* texts[] = {"Power supply is not enough.", "Power supply is slightly not enough.",
+                                     "Power supply is enough."};
+    constexpr const char* names[] = {"not-enough", "slightly-not-enough", "enough"};
+    const int v = static_cast<int>(verdict);
+    if (o_.json)
+        c_.out << "{\"drive\":\"" << letter_ << "\",\"verdict\":\"" << names[v] << "\",\"value\":" << value
+               << ",\"driveAnswers\":" << Bool(answers) << "}\n";
+    else
+        c_.out << texts[v] << '\n';
+    return kExitOk;
+}
+
+int Session::Run() {
+    switch (o_.action) {
+        case Action::Help:
+            c_.out << UsageText();
+            return kExitOk;
+        case Action::Scenarios:
+            for (std::string_view name : sim::ScenarioNames())
+                c_.out << name << std::string(14 - name.size(), ' ') << sim::ScenarioDescription(name) << '\n';
+            return kExitOk;
+        case Action::List:
+            return List();
+        default:
+            break;
+    }
+    if (int code = OpenSelectedDrive(); code != kExitOk) return code;
+    switch (o_.action) {
+        case Action::Get: return Get();
+        case Action::Set: return Set();
+        case Action::Status: return Status();
+        case Action::Clear:
+            return ClearErrorCounters() ? kExitOk : DriveFailed("did not clear its counters");
+        case Action::Eject:
+            return EjectDisc(true) ? kExitOk : DriveFailed("did not eject");
+        case Action::ForceEject:
+            if (!Confirm("If the drive is under operation, incompleted task will be discarded. Do you continue to eject the disc?"))
+                return Fail(kExitCancelled, "cancelled; nothing was sent");
+            if (!ForceEject()) return DriveFailed("did not eject");
+            Storage().Pause(std::chrono::milliseconds(1000));
+            return kExitOk;
+        case Action::PowerTest: return PowerTest();
+        case Action::Defaults:
+            if (!Confirm("Reset all of the settings to the factory default. OK?"))
+                return Fail(kExitCancelled, "cancelled; nothing was sent");
+            RestoreFactoryDefaults();
+            return Get();
+        default:
+            return kExitUsage;
+    }
+}
+
+}  // namespace
+
+int Run(const Options& options, Console& console) { return Session(options, console).Run(); }
+
+}  // namespace vrx::cli

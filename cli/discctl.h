@@ -1,0 +1,28 @@
+// discctl's work on the command layer, apart from main() so that tests run it in-process.
+#pragma once
+
+#include <iosfwd>
+
+#include "cli/options.h"
+
+namespace vrx::sim {
+class Computer;
+}
+
+namespace vrx::cli {
+
+// What discctl needs from its surroundings: where it prints, where it reads answers to its
+// prompts, and, on the simulated drive, the simulated computer (so that the simulated user
+// can put a disc in when the power test asks for one).
+struct Console {
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    bool interactive;          // a person answers prompts on `in`
+    sim::Computer* simulated;  // null on real drives
+};
+
+// Runs one parsed command on the storage system in use; returns the exit code.
+int Run(const Options& options, Console& console);
+
+}  // namespace vrx::cli

@@ -1,0 +1,167 @@
+#include "cli/options.h"
+
+#include <cctype>
+#include <utility>
+
+#include "sim/sim.h"
+
+namespace vrx::cli {
+
+namespace {
+
+struct Word {
+    const char* text;
+    Action action;
+};
+constexpr Word kActions[] = {
+    {"list", Action::List},         {"get", Action::Get},
+    {"set", Action::Set},           {"status", Action::Status},
+    {"clear", Action::Clear},       {"eject", Action::Eject},
+    {"force-eject", Action::ForceEject}, {"power-test", Action::PowerTest},
+    {"defaults", Action::Defaults}, {"scenarios", Action::Scenarios},
+    {"help", Action::Help},
+};
+
+template <typename T>
+struct Choice {
+    const char* text;
+    T value;
+};
+constexpr Choice<QuietMode> kQuietChoices[] = {
+    {"off", QuietMode::Off}, {"performance", QuietMode::Performance},
+    {"quiet", QuietMode::Quiet}, {"persistent", QuietMode::PersistentQuiet}};
+constexpr Choice<ExactRipMode> kExactRipChoices[] = {
+    {"off", ExactRipMode::Off}, {"perfect", ExactRipMode::Perfect}, {"master", ExactRipMode::Master}};
+constexpr Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
+
+template <typename T, std::size_t N>
+bool Pick(const Choice<T> (&choices)[N], const std::string& text, std::optional<T>& into) {
+    for (const Choice<T>& c : choices) {
+        if (text == c.text) {
+            into = c.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ParseSetting(const std::string& arg, SettingChanges& set) {
+    const auto eq = arg.find('=');
+    if (eq == std::string::npos) return "unknown argument \"" + arg + "\"";
+    const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
+    bool ok;
+    if (key == "quiet") ok = Pick(kQuietChoices, value, set.quiet);
+    else if (key == "exactrip") ok = Pick(kExactRipChoices, value, set.exactRip);
+    else if (key == "realtime") ok = Pick(kOnOff, value, set.realTime);
+    else if (key == "eject-at-power-on") ok = Pick(kOnOff, value, set.ejectAtPowerOn);
+    else return "unknown setting \"" + key + "\"";
+    if (!ok) return "bad value \"" + value + "\" for " + key;
+    return "";
+}
+
+}  // namespace
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    bool haveAction = false;
+    auto fail = [&](std::string message) {
+        r.error = std::move(message);
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            o.action = Action::Help;
+            return r;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--yes" || a == "-y") {
+            o.yes = true;
+        } else if (a == "--save") {
+            o.set.save = true;
+        } else if (a == "--sim") {
+            if (!value(o.sim)) return fail("--sim needs a scenario (see 'discctl scenarios')");
+            if (sim::ScenarioDescription(o.sim).empty())
+                return fail("unknown scenario \"" + o.sim + "\" (see 'discctl scenarios')");
+        } else if (a == "--trace") {
+            if (!value(o.traceFile)) return fail("--trace needs a file name");
+        } else if (a == "--drive" || a == "-d") {
+            std::string d;
+            if (!value(d)) return fail("--drive needs a drive letter");
+            if (d.size() == 2 && d[1] == ':') d.pop_back();
+            const char letter = d.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(d[0]))) : 0;
+            if (letter < 'C' || letter > 'Z') return fail("bad drive letter \"" + d + "\" (C to Z)");
+            o.drive = letter;
+        } else if (!a.empty() && a[0] == '-') {
+            return fail("unknown option \"" + a + "\"");
+        } else if (!haveAction) {
+            bool known = false;
+            for (const Word& w : kActions) {
+                if (a == w.text) {
+                    o.action = w.action;
+                    known = true;
+                }
+            }
+            if (!known) return fail("unknown command \"" + a + "\" (see 'discctl --help')");
+            haveAction = true;
+        } else if (o.action == Action::Set) {
+            std::string error = ParseSetting(a, o.set);
+            if (!error.empty()) return fail(error);
+        } else {
+            return fail("unexpected argument \"" + a + "\"");
+        }
+    }
+    if (!haveAction) return fail("no command given (see 'discctl --help')");
+    if (o.action == Action::Set && !o.set.quiet && !o.set.exactRip && !o.set.realTime &&
+        !o.set.ejectAtPowerOn && !o.set.save)
+        return fail("set needs at least one setting, for example quiet=performance");
+    if (!o.traceFile.empty() && o.sim.empty()) return fail("--trace works with --sim only");
+    return r;
+}
+
+std::string UsageText() {
+    return R"(Usage: discctl [options] COMMAND [arguments]
+
+Configures and operates a Talvoren VRX-K210 Blu-ray drive.
+
+Commands:
+  list                     list the supported drives (letter and label)
+  get                      show the drive's settings
+  set SETTING=VALUE...     change settings; the drive is read back afterwards
+        quiet=off|performance|quiet|persistent
+        exactrip=off|perfect|master
+        realtime=on|off            (drives with real-time ExactRip only)
+        eject-at-power-on=on|off
+        --save                     keep the settings across power cycles
+  status                   show the read-error counters, grade and time code
+  clear                    clear the read-error counters
+  eject                    eject the disc
+  force-eject              eject a disc that cannot be taken out otherwise
+  power-test               check the USB bus power (about 26 seconds)
+  defaults                 restore the factory settings
+  scenarios                list the simulated set-ups for --sim
+
+Options:
+  --drive X, -d X          work on drive X (default: the first supported drive)
+  --json                   print JSON instead of text
+  --yes, -y                answer yes to the confirmations of force-eject and defaults
+  --sim SCENARIO           work on a simulated drive instead of the real ones
+  --trace FILE             with --sim: write every command the drive receives to FILE
+  --help, -h               show this text
+
+Exit codes:
+  0  success
+  1  a command failed or the drive did not answer
+  2  bad argument; nothing was sent to any drive
+  3  no supported drive found, or the drive asked for is not supported
+  4  cancelled: a confirmation was not given
+)";
+}
+
+}  // namespace vrx::cli

@@ -1,0 +1,50 @@
+// discctl's command line, parsed into a plain value before anything touches a drive.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/commands.h"
+
+namespace vrx::cli {
+
+enum class Action { Help, Scenarios, List, Get, Set, Status, Clear, Eject, ForceEject, PowerTest, Defaults };
+
+// Changes asked for by `set`; what is not given stays as the drive has it.
+struct SettingChanges {
+    std::optional<QuietMode> quiet;
+    std::optional<ExactRipMode> exactRip;
+    std::optional<bool> realTime;
+    std::optional<bool> ejectAtPowerOn;
+    bool save = false;
+};
+
+struct Options {
+    Action action = Action::Help;
+    std::string sim;        // scenario of the simulated drive; empty = the real drives
+    std::string traceFile;  // where the simulated drive writes its trace
+    bool json = false;
+    bool yes = false;       // answers the confirmations of force-eject and defaults
+    char drive = 0;         // 'C' to 'Z'; 0 = the first supported drive
+    SettingChanges set;
+};
+
+// Exit codes, as --help documents them.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitDriveFailed = 1,  // a command failed or the drive did not answer
+    kExitUsage = 2,        // bad argument; nothing was sent
+    kExitNoDrive = 3,      // no supported drive (or the one asked for is not supported)
+    kExitCancelled = 4,    // a confirmation was not given
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the arguments are sound
+};
+
+ParseResult ParseArguments(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace vrx::cli

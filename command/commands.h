@@ -1,0 +1,240 @@
+// The drive command layer: the one record of the selected drive, the pass-through
+// primitive, the probe and naming of supported drives, and the catalogue of the drive's
+// commands. Portable; the operating system is reached only through storage.h.
+//
+// Conventions:
+// - Operations return true when the drive answered with SCSI status 0. After false the
+//   reason is in CurrentDriveTarget().lastStatus.
+// - Every read goes into a buffer zeroed first, so a drive that does not answer reads as
+//   zeros (features off, counters 0).
+// - Multi-byte numbers in the drive's buffers are most significant byte first.
+// - Nothing here prints or throws.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command/storage.h"
+
+namespace vrx {
+
+// ---------------------------------------------------------------------------------------
+// Transport
+
+// Classification of a failed command from its fixed-format sense data.
+enum class CommandStatus : std::uint8_t {
+    NoSense = 0,                      // 0/00/00
+    OtherError = 1,                   // anything not listed; also a request that failed
+    BecomingReady = 2,                // 2/04/01
+    InitializingCommandRequired = 5,  // 2/04/02
+    LongWriteInProgress = 6,          // 2/04/08
+    MediumNotPresent = 7,             // 2/3A/00..02
+    CommunicationTimeout = 8,         // 4/08/01
+    SelfConfigurationFailed = 9,      // 4/4C/00
+    MediumMayHaveChanged = 10,        // 6/28/00
+    PowerOnReset = 11,                // 6/29/00
+};
+
+// Classifies sense byte 2 (compared whole, flag bits included), ASC and ASCQ.
+CommandStatus ClassifySense(std::uint8_t senseKeyByte, std::uint8_t asc, std::uint8_t ascq);
+
+// Direction of the data phase, with the values of the pass-through request's DataIn.
+enum class DataDirection : std::uint8_t { Out = 0, In = 1, None = 2 };
+
+using Cdb = std::array<std::uint8_t, 12>;
+
+// One command as a plain value: 12 CDB bytes, direction and transfer length in bytes.
+struct CommandRequest {
+    Cdb cdb{};
+    DataDirection direction = DataDirection::None;
+    std::uint32_t length = 0;
+};
+
+// The one process-wide record of the drive that commands go to.
+struct DriveTarget {
+    char letter = 0;                // 'C' to 'Z'; 0 = none
+    DeviceHandle command;           // opened read/write on the drive
+    DeviceHandle notification;      // open while media-change notification is off
+    CommandStatus lastStatus = CommandStatus::NoSense;  // meaningful right after a false
+};
+
+const DriveTarget& CurrentDriveTarget();
+
+// "\\.\E:" for letter 'E'.
+std::string DevicePath(char letter);
+
+// Makes the letter the drive that commands go to and opens it read/write. Closes the
+// handle that was open first; letter 0 stores 0 and returns false.
+bool OpenDrive(char letter);
+// Closes the command handle; the letter stays.
+void CloseDrive();
+
+// Time-out written into every pass-through request (360 s unless changed).
+void SetCommandTimeout(std::chrono::seconds timeout);
+std::chrono::seconds CommandTimeout();
+
+// How often a command is sent again when the drive reports unit attention
+// (MediumMayHaveChanged or PowerOnReset) before IssueCommand gives up with false.
+inline constexpr int kMaxUnitAttentionResends = 8;
+
+// Sends one command to the drive in DriveTarget. `buffer` holds `length` bytes (may be null
+// when length is 0). True when the drive answered with SCSI status 0. A request that could
+// not be carried out (no handle open, the system refused it) returns false with OtherError.
+bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer);
+bool IssueCommand(const CommandRequest& request, void* buffer);
+
+// READ BUFFER / WRITE BUFFER. Offset and length are 24-bit fields: a larger value sends
+// nothing and returns false with OtherError.
+bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
+                      std::uint32_t length, void* buffer);
+bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
+                       std::uint32_t length, const void* buffer);
+
+// Switches the system's media-change notification for the drive off (true on success)
+// until ResumeMediaNotification.
+bool SuspendMediaNotification();
+void ResumeMediaNotification();
+
+// Vendor buffers of the drive and the offsets used in buffer 0xE6.
+inline constexpr std::uint8_t kIdentityBuffer = 0xF1;
+inline constexpr std::uint8_t kFeatureStateBuffer = 0xF4;
+inline constexpr std::uint8_t kErrorCounterBuffer = 0xF5;
+inline constexpr std::uint8_t kSettingsPageBuffer = 0xFA;
+inline constexpr std::uint8_t kMaintenanceBuffer = 0xE6;
+inline constexpr std::uint32_t kPowerTestOffset = 0x010000;
+inline constexpr std::uint32_t kForceEjectOffset = 0x020000;
+
+// ---------------------------------------------------------------------------------------
+// Discovery and naming. Texts are the drive's single-byte characters; a program that shows
+// them converts them with the system's ANSI code page.
+
+inline constexpr std::string_view kModelIdentifier = "VRX-K210";
+
+// Bridge identity text of the drive at that letter (opened and closed again), or "".
+std::string ReadIdentity(char letter);
+bool IsSupportedIdentity(std::string_view identity);
+// Drive-box label of the drive at that letter: "E : " then INQUIRY bytes 8 to 44.
+std::string ReadDriveLabel(char letter);
+// Model name of the open drive: exactly "VRX-K210" when the INQUIRY text holds it,
+// otherwise INQUIRY bytes 8 to 47 up to the first zero byte.
+std::string ReadModelName();
+// The supported drives among C to Z in ascending order, each with its label: for every
+// letter ReadIdentity, and for an accepted one ReadDriveLabel. Leaves no drive open.
+struct FoundDrive {
+    char letter;
+    std::string label;
+};
+std::vector<FoundDrive> FindSupportedDrives();
+
+// Standard INQUIRY (254 bytes) into a zeroed 256-byte buffer.
+bool ReadInquiryData(std::array<std::uint8_t, 256>& buffer);
+
+// Pure decoders behind the operations above.
+std::string IdentityText(const std::array<std::uint8_t, 256>& identityBlock);
+std::string DriveLabel(char letter, const std::array<std::uint8_t, 256>& inquiry);
+std::string ModelName(const std::array<std::uint8_t, 256>& inquiry);
+
+// ---------------------------------------------------------------------------------------
+// Feature commands
+
+enum class QuietMode : std::uint8_t { Off, Performance, Quiet, PersistentQuiet };
+enum class ExactRipMode : std::uint8_t { Off, Perfect, Master };
+
+// The drive's 256-byte state block (vendor buffer 0xF4).
+struct FeatureState {
+    std::array<std::uint8_t, 256> bytes{};
+
+    bool RealTimeOn() const { return bytes[28] != 0; }
+    bool RealTimeAvailable() const { return bytes[29] != 0; }
+    bool EjectAtPowerOn() const { return bytes[40] == 1; }
+};
+
+QuietMode DecodeQuietMode(const FeatureState& state);
+ExactRipMode GetExactRipMode(const FeatureState& state);
+
+// Code A (FeatureState byte 2, SetQuietMode) and code B (SetQuietModeAlt).
+std::uint8_t QuietCodeA(QuietMode mode);
+std::uint8_t QuietCodeB(QuietMode mode);
+
+// The 256-byte parameter list written to vendor buffer 0xFA.
+using SettingsPage = std::array<std::uint8_t, 256>;
+SettingsPage ExactRipPage(ExactRipMode mode, bool realTime, bool save);
+SettingsPage EjectAtPowerOnPage(bool on);
+
+bool ReadFeatureState(FeatureState& state);
+QuietMode GetQuietMode();
+bool SetQuietMode(QuietMode mode, bool save);
+bool SetQuietModeAlt(QuietMode mode);
+bool SetExactRipMode(ExactRipMode mode, bool realTime, bool save);
+bool SetEjectAtPowerOn(bool on);
+bool RestoreFactoryDefaults();
+
+// Everything the Setting page applies at once, in the order the drive expects:
+// SetQuietModeAlt, SetQuietMode, SetExactRipMode, SetEjectAtPowerOn.
+struct DriveSettings {
+    QuietMode quiet = QuietMode::Quiet;
+    ExactRipMode exactRip = ExactRipMode::Off;
+    bool realTime = false;
+    bool ejectAtPowerOn = false;
+};
+DriveSettings SettingsFromState(const FeatureState& state);
+void ApplySettings(const DriveSettings& settings, bool save);
+
+// ---------------------------------------------------------------------------------------
+// Status and maintenance commands
+
+struct ErrorCounters {
+    std::uint32_t lastSectorTime = 0;      // frames of 1/75 s
+    std::uint32_t errorCount = 0;
+    std::uint32_t transferredSectors = 0;
+};
+
+ErrorCounters DecodeErrorCounters(const std::array<std::uint8_t, 256>& block);
+std::uint32_t DecodePowerTestResult(const std::array<std::uint8_t, 8>& block);
+
+bool ReadErrorCounters(ErrorCounters& counters);
+bool ClearErrorCounters();
+bool StopDisc();
+bool EjectDisc(bool immediate);
+
+// Pauses between READ DISC INFORMATION tries while the drive is becoming ready, and how
+// many of them IsDiscPresent waits before it gives up with false.
+inline constexpr std::chrono::milliseconds kBecomingReadyPause{1000};
+inline constexpr int kMaxBecomingReadyPauses = 60;
+bool IsDiscPresent();
+
+bool IsMakerDrive();
+bool StartPowerTest();
+std::uint32_t ReadPowerTestResult();
+bool ForceEject();
+
+// ---------------------------------------------------------------------------------------
+// The catalogue: pure builders of every command the layer sends.
+
+namespace request {
+CommandRequest ReadBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
+                          std::uint32_t length);
+CommandRequest WriteBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
+                           std::uint32_t length);
+CommandRequest Inquiry();
+CommandRequest ReadIdentity();
+CommandRequest ReadFeatureState();
+CommandRequest WriteSettingsPage();
+CommandRequest QuietDrive(std::uint8_t modeByte);
+CommandRequest SetQuietMode(QuietMode mode, bool save);
+CommandRequest SetQuietModeAlt(QuietMode mode);
+CommandRequest ReadErrorCounters();
+CommandRequest ClearErrorCounters();
+CommandRequest StopDisc();
+CommandRequest EjectDisc(bool immediate);
+CommandRequest ReadDiscInformation();
+CommandRequest StartPowerTest();
+CommandRequest ReadPowerTestResult();
+CommandRequest ForceEject();
+}  // namespace request
+
+}  // namespace vrx

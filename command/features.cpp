@@ -1,0 +1,115 @@
+#include "command/commands.h"
+
+namespace vrx {
+
+namespace {
+
+struct QuietCodes {
+    std::uint8_t a, b;
+};
+// Indexed by QuietMode.
+constexpr QuietCodes kQuietCodes[] = {{0, 3}, {1, 0}, {2, 1}, {3, 2}};
+
+struct ExactRipBytes {
+    std::uint8_t on, level, level2;
+};
+// Indexed by ExactRipMode: page bytes 2, 3 and 4.
+constexpr ExactRipBytes kExactRipBytes[] = {{0x00, 0x00, 0x00}, {0x01, 0xFE, 0x01}, {0x01, 0x08, 0x40}};
+
+bool SendSettingsPage(const SettingsPage& page) {
+    return IssueCommand(request::WriteSettingsPage(), const_cast<std::uint8_t*>(page.data()));
+}
+
+}  // namespace
+
+std::uint8_t QuietCodeA(QuietMode mode) { return kQuietCodes[static_cast<int>(mode)].a; }
+std::uint8_t QuietCodeB(QuietMode mode) { return kQuietCodes[static_cast<int>(mode)].b; }
+
+QuietMode DecodeQuietMode(const FeatureState& state) {
+    const std::uint8_t code = state.bytes[2];
+    if (code <= 3) return static_cast<QuietMode>(code);
+    switch (state.bytes[3]) {
+        case 0: return QuietMode::Off;
+        case 1: return QuietMode::Performance;
+        case 3: return QuietMode::PersistentQuiet;
+        default: return QuietMode::Quiet;
+    }
+}
+
+ExactRipMode GetExactRipMode(const FeatureState& state) {
+    if (state.bytes[4] == 0) return ExactRipMode::Off;
+    return state.bytes[5] == 0xFE ? ExactRipMode::Perfect : ExactRipMode::Master;
+}
+
+SettingsPage ExactRipPage(ExactRipMode mode, bool realTime, bool save) {
+    const ExactRipBytes& b = kExactRipBytes[static_cast<int>(mode)];
+    SettingsPage page{};
+    page[0] = 0x01;
+    page[1] = 0x80;
+    page[2] = b.on;
+    page[3] = b.level;
+    page[4] = b.level2;
+    page[5] = save ? 1 : 0;
+    page[6] = realTime ? 1 : 0;
+    return page;
+}
+
+SettingsPage EjectAtPowerOnPage(bool on) {
+    SettingsPage page{};
+    page[0] = 0x0F;
+    page[2] = on ? 1 : 0;
+    return page;
+}
+
+bool ReadFeatureState(FeatureState& state) {
+    state.bytes.fill(0);
+    return IssueCommand(request::ReadFeatureState(), state.bytes.data());
+}
+
+QuietMode GetQuietMode() {
+    FeatureState state;
+    ReadFeatureState(state);
+    return DecodeQuietMode(state);
+}
+
+// The setting writes do not look at their results: the caller reads the drive back.
+bool SetQuietMode(QuietMode mode, bool save) {
+    IssueCommand(request::SetQuietMode(mode, save), nullptr);
+    return true;
+}
+
+bool SetQuietModeAlt(QuietMode mode) {
+    IssueCommand(request::SetQuietModeAlt(mode), nullptr);
+    return true;
+}
+
+bool SetExactRipMode(ExactRipMode mode, bool realTime, bool save) {
+    SendSettingsPage(ExactRipPage(mode, realTime, save));
+    return true;
+}
+
+bool SetEjectAtPowerOn(bool on) {
+    SendSettingsPage(SettingsPage{});
+    SendSettingsPage(EjectAtPowerOnPage(on));
+    return true;
+}
+
+bool RestoreFactoryDefaults() {
+    SetQuietMode(QuietMode::Quiet, true);
+    SetExactRipMode(ExactRipMode::Off, false, true);
+    SetEjectAtPowerOn(false);
+    return true;
+}
+
+DriveSettings SettingsFromState(const FeatureState& state) {
+    return {DecodeQuietMode(state), GetExactRipMode(state), state.RealTimeOn(), state.EjectAtPowerOn()};
+}
+
+void ApplySettings(const DriveSettings& settings, bool save) {
+    SetQuietModeAlt(settings.quiet);
+    SetQuietMode(settings.quiet, save);
+    SetExactRipMode(settings.exactRip, settings.realTime, save);
+    SetEjectAtPowerOn(settings.ejectAtPowerOn);
+}
+
+}  // namespace vrx

@@ -1,0 +1,66 @@
+#include "command/commands.h"
+
+namespace vrx {
+
+namespace {
+
+std::uint32_t Get32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+constexpr char kMakerVendor[] = "TALVOREN";
+
+}  // namespace
+
+ErrorCounters DecodeErrorCounters(const std::array<std::uint8_t, 256>& block) {
+    return {Get32(&block[8]), Get32(&block[0]), Get32(&block[4])};
+}
+
+std::uint32_t DecodePowerTestResult(const std::array<std::uint8_t, 8>& block) {
+    return Get32(&block[4]);
+}
+
+bool ReadErrorCounters(ErrorCounters& counters) {
+    std::array<std::uint8_t, 256> block{};
+    IssueCommand(request::ReadErrorCounters(), block.data());
+    counters = DecodeErrorCounters(block);
+    return true;
+}
+
+bool ClearErrorCounters() { return IssueCommand(request::ClearErrorCounters(), nullptr); }
+
+bool StopDisc() {
+    IssueCommand(request::StopDisc(), nullptr);
+    return true;
+}
+
+bool EjectDisc(bool immediate) { return IssueCommand(request::EjectDisc(immediate), nullptr); }
+
+bool IsDiscPresent() {
+    std::array<std::uint8_t, 34> scratch{};
+    for (int pauses = 0;; ++pauses) {
+        if (IssueCommand(request::ReadDiscInformation(), scratch.data())) return true;
+        if (CurrentDriveTarget().lastStatus != CommandStatus::BecomingReady) return false;
+        if (pauses == kMaxBecomingReadyPauses) return false;
+        Storage().Pause(kBecomingReadyPause);
+    }
+}
+
+bool IsMakerDrive() {
+    std::array<std::uint8_t, 256> inquiry{};
+    ReadInquiryData(inquiry);
+    return inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]);
+}
+
+bool StartPowerTest() { return IssueCommand(request::StartPowerTest(), nullptr); }
+
+std::uint32_t ReadPowerTestResult() {
+    std::array<std::uint8_t, 8> block{};
+    IssueCommand(request::ReadPowerTestResult(), block.data());
+    return DecodePowerTestResult(block);
+}
+
+bool ForceEject() { return IssueCommand(request::ForceEject(), nullptr); }
+
+}  // namespace vrx

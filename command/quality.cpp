@@ -1,0 +1,51 @@
+#include "command/quality.h"
+
+#include <cstdio>
+
+namespace vrx {
+
+namespace {
+
+constexpr double kGradeBounds[] = {0.000125, 0.00025, 0.000525, 0.001155, 0.0026565, 0.0079695, 0.031878};
+
+struct GradeWordEntry {
+    unsigned id;
+    const char* word;
+};
+constexpr GradeWordEntry kGradeWords[] = {
+    {166, "Perfect"}, {167, "Better"},   {168, "Good"}, {169, "Not Good"}, {169, "Not Good"},
+    {169, "Not Good"}, {170, "Bad"}, {170, "Bad"}, {171, "Fatal"},
+};
+
+}  // namespace
+
+QualityGrade ComputeQualityGrade(const ErrorCounters& counters) {
+    if (counters.transferredSectors == 0) return 0;
+    const double r = static_cast<double>(counters.errorCount) / counters.transferredSectors;
+    if (r == 0) return 0;
+    QualityGrade grade = 1;
+    for (double bound : kGradeBounds) {
+        if (r < bound) return grade;
+        ++grade;
+    }
+    return grade;
+}
+
+unsigned GradeWordId(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade].id; }
+const char* GradeWord(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade].word; }
+
+std::string FormatTimeCode(std::uint32_t frames) {
+    const std::uint8_t minutes = static_cast<std::uint8_t>(frames / 4500);
+    const std::uint32_t rest = frames - minutes * 4500u;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", minutes, static_cast<int>(rest / 75),
+                  static_cast<int>(rest % 75));
+    return text;
+}
+
+PowerVerdict JudgePowerTest(bool driveStillAnswers, std::uint32_t resultValue) {
+    if (!driveStillAnswers) return PowerVerdict::NotEnough;
+    return resultValue > kPowerTestThreshold ? PowerVerdict::Enough : PowerVerdict::SlightlyNotEnough;
+}
+
+}  // namespace vrx

@@ -1,0 +1,71 @@
+// Windows backend of the storage seam: CreateFileW, DeviceIoControl, CloseHandle, Sleep.
+#include <windows.h>
+#include <winioctl.h>
+#include <ntddscsi.h>
+
+#include <cstddef>
+
+#include "command/passthrough.h"
+#include "command/storage.h"
+
+namespace vrx {
+
+// Our block must be the platform's own structure, offset for offset, in every build.
+#define VRX_SAME(field)                                                                  \
+    static_assert(offsetof(ScsiPassThroughDirect, field) ==                              \
+                      offsetof(SCSI_PASS_THROUGH_DIRECT, field),                         \
+                  #field)
+VRX_SAME(Length);
+VRX_SAME(ScsiStatus);
+VRX_SAME(PathId);
+VRX_SAME(TargetId);
+VRX_SAME(Lun);
+VRX_SAME(CdbLength);
+VRX_SAME(SenseInfoLength);
+VRX_SAME(DataIn);
+VRX_SAME(DataTransferLength);
+VRX_SAME(TimeOutValue);
+VRX_SAME(DataBuffer);
+VRX_SAME(SenseInfoOffset);
+VRX_SAME(Cdb);
+#undef VRX_SAME
+static_assert(sizeof(ScsiPassThroughDirect) == sizeof(SCSI_PASS_THROUGH_DIRECT));
+static_assert(kIoctlScsiPassThroughDirect == IOCTL_SCSI_PASS_THROUGH_DIRECT);
+static_assert(kIoctlStorageMcnControl == IOCTL_STORAGE_MCN_CONTROL);
+static_assert(SCSI_IOCTL_DATA_OUT == 0 && SCSI_IOCTL_DATA_IN == 1 && SCSI_IOCTL_DATA_UNSPECIFIED == 2);
+
+namespace {
+
+class Win32Storage final : public StorageSystem {
+public:
+    NativeHandle Open(const std::string& path, DeviceAccess access) override {
+        std::wstring wide(path.begin(), path.end());  // device paths are plain ASCII
+        const bool readWrite = access == DeviceAccess::ReadWrite;
+        HANDLE h = CreateFileW(wide.c_str(), readWrite ? GENERIC_READ | GENERIC_WRITE : 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               readWrite ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
+        return h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(h);
+    }
+
+    bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize,
+                 void* out, std::uint32_t outSize) override {
+        DWORD returned = 0;
+        return DeviceIoControl(reinterpret_cast<HANDLE>(handle), code, in, inSize, out, outSize,
+                               &returned, nullptr) != FALSE;
+    }
+
+    void Close(NativeHandle handle) override { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+    void Pause(std::chrono::milliseconds duration) override {
+        Sleep(static_cast<DWORD>(duration.count()));
+    }
+};
+
+}  // namespace
+
+StorageSystem& PlatformStorage() {
+    static Win32Storage storage;
+    return storage;
+}
+
+}  // namespace vrx

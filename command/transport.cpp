@@ -1,0 +1,160 @@
+#include <cstring>
+
+#include "command/commands.h"
+#include "command/passthrough.h"
+
+namespace vrx {
+
+namespace {
+
+StorageSystem* g_storage = nullptr;
+std::chrono::seconds g_timeout{360};
+
+// Never destroyed: the command handle goes with the process, as on Windows.
+DriveTarget& Target() {
+    static DriveTarget* target = new DriveTarget;
+    return *target;
+}
+
+struct SenseRule {
+    std::uint8_t key, asc, ascq;
+    CommandStatus status;
+};
+
+constexpr SenseRule kSenseRules[] = {
+    {0, 0x00, 0x00, CommandStatus::NoSense},
+    {2, 0x04, 0x01, CommandStatus::BecomingReady},
+    {2, 0x04, 0x02, CommandStatus::InitializingCommandRequired},
+    {2, 0x04, 0x08, CommandStatus::LongWriteInProgress},
+    {2, 0x3A, 0x00, CommandStatus::MediumNotPresent},
+    {2, 0x3A, 0x01, CommandStatus::MediumNotPresent},
+    {2, 0x3A, 0x02, CommandStatus::MediumNotPresent},
+    {4, 0x08, 0x01, CommandStatus::CommunicationTimeout},
+    {4, 0x4C, 0x00, CommandStatus::SelfConfigurationFailed},
+    {6, 0x28, 0x00, CommandStatus::MediumMayHaveChanged},
+    {6, 0x29, 0x00, CommandStatus::PowerOnReset},
+};
+
+bool IsUnitAttention(CommandStatus status) {
+    return status == CommandStatus::MediumMayHaveChanged || status == CommandStatus::PowerOnReset;
+}
+
+DeviceHandle OpenPath(char letter, DeviceAccess access) {
+    StorageSystem& storage = Storage();
+    return DeviceHandle(storage, storage.Open(DevicePath(letter), access));
+}
+
+// One send of the request; false when the request itself was not carried out.
+bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer,
+              PassThroughBlock& block) {
+    std::memset(&block, 0, sizeof block);
+    ScsiPassThroughDirect& h = block.header;
+    h.Length = sizeof(ScsiPassThroughDirect);
+    h.CdbLength = kCdbLength;
+    h.SenseInfoLength = kSenseLength;
+    h.DataIn = static_cast<std::uint8_t>(direction);
+    h.DataTransferLength = length;
+    h.TimeOutValue = static_cast<std::uint32_t>(g_timeout.count());
+    h.DataBuffer = length != 0 ? buffer : nullptr;  // absent for commands without data
+    h.SenseInfoOffset = kSenseOffset;
+    std::memcpy(h.Cdb, cdb.data(), cdb.size());
+
+    DriveTarget& target = Target();
+    if (!target.command.IsOpen()) return false;
+    return target.command.Owner()->Control(target.command.Get(), kIoctlScsiPassThroughDirect,
+                                           &block, sizeof block, &block, sizeof block);
+}
+
+}  // namespace
+
+StorageSystem& Storage() { return g_storage ? *g_storage : PlatformStorage(); }
+
+void UseStorage(StorageSystem* storage) { g_storage = storage; }
+
+CommandStatus ClassifySense(std::uint8_t senseKeyByte, std::uint8_t asc, std::uint8_t ascq) {
+    for (const SenseRule& rule : kSenseRules) {
+        if (rule.key == senseKeyByte && rule.asc == asc && rule.ascq == ascq) return rule.status;
+    }
+    return CommandStatus::OtherError;
+}
+
+const DriveTarget& CurrentDriveTarget() { return Target(); }
+
+std::string DevicePath(char letter) { return std::string("\\\\.\\") + letter + ':'; }
+
+bool OpenDrive(char letter) {
+    DriveTarget& target = Target();
+    target.command.Reset();
+    target.letter = letter;
+    if (letter == 0) return false;
+    target.command = OpenPath(letter, DeviceAccess::ReadWrite);
+    return target.command.IsOpen();
+}
+
+void CloseDrive() { Target().command.Reset(); }
+
+void SetCommandTimeout(std::chrono::seconds timeout) { g_timeout = timeout; }
+std::chrono::seconds CommandTimeout() { return g_timeout; }
+
+bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer) {
+    DriveTarget& target = Target();
+    PassThroughBlock block;
+    for (int resends = 0;; ++resends) {
+        if (!SendOnce(cdb, direction, length, buffer, block)) {
+            target.lastStatus = CommandStatus::OtherError;
+            return false;
+        }
+        if (block.header.ScsiStatus == 0) return true;
+        const std::uint8_t* sense = block.sense;
+        target.lastStatus = ClassifySense(sense[2], sense[12], sense[13]);
+        if (!IsUnitAttention(target.lastStatus) || resends == kMaxUnitAttentionResends) return false;
+    }
+}
+
+bool IssueCommand(const CommandRequest& request, void* buffer) {
+    return IssueCommand(request.cdb, request.direction, request.length, buffer);
+}
+
+namespace {
+bool FitsIn24Bits(std::uint32_t value) { return value <= 0xFFFFFF; }
+}  // namespace
+
+bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
+                      std::uint32_t length, void* buffer) {
+    if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
+        Target().lastStatus = CommandStatus::OtherError;
+        return false;
+    }
+    return IssueCommand(request::ReadBuffer(mode, bufferId, offset, length), buffer);
+}
+
+bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
+                       std::uint32_t length, const void* buffer) {
+    if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
+        Target().lastStatus = CommandStatus::OtherError;
+        return false;
+    }
+    // The pass-through request takes one non-const buffer for both directions; a data-out
+    // transfer only reads it.
+    return IssueCommand(request::WriteBuffer(mode, bufferId, offset, length),
+                        const_cast<void*>(buffer));
+}
+
+bool SuspendMediaNotification() {
+    DriveTarget& target = Target();
+    target.notification.Reset();
+    if (target.letter == 0) return false;
+    target.notification = OpenPath(target.letter, DeviceAccess::NoAccess);
+    if (!target.notification.IsOpen()) return false;
+    std::uint32_t off = 1;
+    if (!target.notification.Owner()->Control(target.notification.Get(), kIoctlStorageMcnControl,
+                                              &off, sizeof off, nullptr, 0)) {
+        target.notification.Reset();
+        return false;
+    }
+    return true;
+}
+
+void ResumeMediaNotification() { Target().notification.Reset(); }
+
+}  // namespace vrx

@@ -1,0 +1,311 @@
+#include <cinttypes>
+#include <cstring>
+
+#include "command/passthrough.h"
+#include "sim/sim.h"
+
+namespace vrx::sim {
+
+namespace {
+
+struct CommandShape {
+    std::uint8_t opcode;
+    const char* name;
+    int cdbLength;  // the command's own length; the bytes after it must be 0
+    DataDirection direction;
+    std::uint32_t (*transferLength)(const Cdb&);  // what the CDB asks to transfer
+};
+
+std::uint32_t None(const Cdb&) { return 0; }
+std::uint32_t Alloc16At3(const Cdb& c) { return static_cast<std::uint32_t>(c[3]) << 8 | c[4]; }
+std::uint32_t Alloc16At7(const Cdb& c) { return static_cast<std::uint32_t>(c[7]) << 8 | c[8]; }
+std::uint32_t Alloc24At6(const Cdb& c) {
+    return static_cast<std::uint32_t>(c[6]) << 16 | static_cast<std::uint32_t>(c[7]) << 8 | c[8];
+}
+
+constexpr CommandShape kShapes[] = {
+    {0x00, "TEST UNIT READY", 6, DataDirection::None, None},
+    {0x12, "INQUIRY", 6, DataDirection::In, Alloc16At3},
+    {0x1B, "START STOP UNIT", 6, DataDirection::None, None},
+    {0x3B, "WRITE BUFFER", 10, DataDirection::Out, Alloc24At6},
+    {0x3C, "READ BUFFER", 10, DataDirection::In, Alloc24At6},
+    {0x51, "READ DISC INFORMATION", 10, DataDirection::In, Alloc16At7},
+    {0xBB, "QUIET DRIVE", 12, DataDirection::None, None},
+};
+
+const CommandShape* ShapeOf(std::uint8_t opcode) {
+    for (const CommandShape& s : kShapes)
+        if (s.opcode == opcode) return &s;
+    return nullptr;
+}
+
+const char* DirectionName(DataDirection d) {
+    switch (d) {
+        case DataDirection::Out: return "out";
+        case DataDirection::In: return "in";
+        case DataDirection::None: return "none";
+    }
+    return "?";
+}
+
+std::string Hex(const std::uint8_t* p, std::size_t n) {
+    std::string s;
+    char b[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+// Hex of the bytes up to the last non-zero one, and how many zero bytes follow.
+std::string HexTrimmed(const std::vector<std::uint8_t>& data) {
+    std::size_t used = data.size();
+    while (used > 0 && data[used - 1] == 0) --used;
+    std::string s = Hex(data.data(), used);
+    if (used < data.size()) {
+        s += (used ? " " : "");
+        s += "(+" + std::to_string(data.size() - used) + " zero bytes)";
+    }
+    return s;
+}
+
+std::string Format(const char* format, auto... args) {
+    char b[160];
+    std::snprintf(b, sizeof b, format, args...);
+    return b;
+}
+
+}  // namespace
+
+std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, std::uint32_t outSize) {
+    if (in == nullptr || out == nullptr) return "no pass-through block";
+    if (in != out || inSize != outSize) return "input and output are not the same block";
+    if (inSize < sizeof(ScsiPassThroughDirect))
+        return Format("block of %u bytes is shorter than the structure", inSize);
+    const auto& h = *static_cast<const ScsiPassThroughDirect*>(in);
+    if (h.Length != sizeof h) return Format("Length %u, expected %u", h.Length, unsigned(sizeof h));
+    if (h.ScsiStatus != 0) return "ScsiStatus not 0 on input (block not zeroed)";
+    if (h.PathId != 0 || h.TargetId != 0 || h.Lun != 0) return "PathId, TargetId or Lun not 0";
+    if (h.CdbLength != kCdbLength) return Format("CdbLength %u, expected 12", h.CdbLength);
+    if (h.SenseInfoLength != kSenseLength) return Format("SenseInfoLength %u, expected 18", h.SenseInfoLength);
+    if (h.SenseInfoOffset < sizeof h || h.SenseInfoOffset + std::uint64_t{h.SenseInfoLength} > outSize)
+        return Format("SenseInfoOffset %u outside the block of %u bytes", h.SenseInfoOffset, outSize);
+    if (h.DataIn > 2) return Format("DataIn %u", h.DataIn);
+    if (h.TimeOutValue == 0) return "TimeOutValue 0";
+    const auto dir = static_cast<DataDirection>(h.DataIn);
+    if (dir == DataDirection::None && h.DataTransferLength != 0) return "data length without a direction";
+    if (h.DataTransferLength != 0 && h.DataBuffer == nullptr) return "data length without a buffer";
+    if (h.DataTransferLength == 0 && h.DataBuffer != nullptr) return "buffer given for no data";
+    for (int i = 12; i < 16; ++i)
+        if (h.Cdb[i] != 0) return "CDB bytes 12 to 15 not 0";
+    Cdb cdb;
+    std::memcpy(cdb.data(), h.Cdb, cdb.size());
+    const CommandShape* shape = ShapeOf(cdb[0]);
+    if (shape == nullptr) return "";  // the device decides about operation codes it does not know
+    for (int i = shape->cdbLength; i < 12; ++i)
+        if (cdb[i] != 0) return Format("%s: CDB byte %d beyond its own length not 0", shape->name, i);
+    if (dir != shape->direction)
+        return Format("%s sent with direction %s, expected %s", shape->name, DirectionName(dir),
+                      DirectionName(shape->direction));
+    if (h.DataTransferLength != shape->transferLength(cdb))
+        return Format("%s: transfer length %u, the CDB asks for %u", shape->name, h.DataTransferLength,
+                      shape->transferLength(cdb));
+    return "";
+}
+
+std::string FormatTraceEntry(const TraceEntry& e) {
+    std::string line = Format("%c: ", e.letter ? e.letter : '?');
+    if (e.kind == TraceEntry::Kind::MediaNotification)
+        return line + "media-change notification " + (e.mediaNotificationOff ? "off" : "on");
+    line += Hex(e.cdb.data(), e.cdb.size());
+    line += Format("  %s %u", DirectionName(e.direction), e.length);
+    if (e.kind == TraceEntry::Kind::Failed) return line + "  -> not carried out: " + e.fault;
+    if (e.status == 0)
+        line += "  -> GOOD";
+    else
+        line += Format("  -> status %02X sense %X/%02X/%02X", e.status, e.sense.key, e.sense.asc, e.sense.ascq);
+    if (!e.dataOut.empty()) line += "\n    sent: " + HexTrimmed(e.dataOut);
+    if (!e.dataIn.empty()) line += "\n    got:  " + HexTrimmed(e.dataIn);
+    return line;
+}
+
+Computer::Computer() : realStart_(std::chrono::steady_clock::now()) {}
+
+Computer::~Computer() {
+    if (traceFile_) std::fclose(traceFile_);
+}
+
+VrxDrive& Computer::AttachVrx(char letter, VrxConfig config) {
+    auto drive = std::make_unique<VrxDrive>(std::move(config));
+    VrxDrive& ref = *drive;
+    AttachDevice(letter, std::move(drive));
+    return ref;
+}
+
+void Computer::AttachDevice(char letter, std::unique_ptr<Device> device) {
+    slots_[letter] = Slot{std::move(device), true};
+}
+
+void Computer::AttachDisk(char letter) {
+    AttachDevice(letter, std::make_unique<OtherDevice>(InquiryText{0x00, "GENERIC", "SSD 512G", "1.0", ""}, ""));
+}
+
+void Computer::AttachOtherOptical(char letter, std::string identity) {
+    AttachDevice(letter, std::make_unique<OtherDevice>(
+                             InquiryText{0x05, "OPTIWARE", "DVD-RW DW-880", "2.10", ""}, std::move(identity)));
+}
+
+void Computer::AttachUnopenable(char letter) {
+    AttachDisk(letter);
+    slots_[letter].openable = false;
+}
+
+void Computer::Detach(char letter) { slots_.erase(letter); }
+
+VrxDrive* Computer::Vrx(char letter) {
+    auto it = slots_.find(letter);
+    return it == slots_.end() ? nullptr : dynamic_cast<VrxDrive*>(it->second.device.get());
+}
+
+Millis Computer::Now() const {
+    if (!realTime_) return virtual_;
+    return virtual_ + std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - realStart_);
+}
+
+void Computer::Advance(Millis duration) { virtual_ += duration; }
+
+void Computer::UseRealTime(bool on) {
+    virtual_ = Now();
+    realStart_ = std::chrono::steady_clock::now();
+    realTime_ = on;
+}
+
+std::vector<TraceEntry> Computer::Commands() const {
+    std::vector<TraceEntry> commands;
+    for (const TraceEntry& e : trace_)
+        if (e.kind == TraceEntry::Kind::Command) commands.push_back(e);
+    return commands;
+}
+
+bool Computer::TraceToFile(const std::string& path) {
+    if (traceFile_) std::fclose(traceFile_);
+    traceFile_ = std::fopen(path.c_str(), "w");
+    return traceFile_ != nullptr;
+}
+
+bool Computer::MediaNotificationOff(char letter) const {
+    for (const auto& [handle, h] : handles_)
+        if (h.letter == letter && h.notificationOff) return true;
+    return false;
+}
+
+void Computer::Record(TraceEntry entry) {
+    if (traceFile_) {
+        std::fprintf(traceFile_, "%s\n", FormatTraceEntry(entry).c_str());
+        std::fflush(traceFile_);
+    }
+    trace_.push_back(std::move(entry));
+}
+
+bool Computer::Reject(TraceEntry entry, std::string fault, bool violation) {
+    if (violation) violations_.push_back(std::string(1, entry.letter) + ": " + fault);
+    entry.kind = TraceEntry::Kind::Failed;
+    entry.fault = std::move(fault);
+    Record(std::move(entry));
+    return false;
+}
+
+NativeHandle Computer::Open(const std::string& path, DeviceAccess access) {
+    const bool wellFormed = path.size() == 6 && path.compare(0, 4, "\\\\.\\") == 0 && path[5] == ':' &&
+                            path[4] >= 'A' && path[4] <= 'Z';
+    if (!wellFormed) {
+        violations_.push_back("open of a malformed device path \"" + path + "\"");
+        return kNoHandle;
+    }
+    const char letter = path[4];
+    auto it = slots_.find(letter);
+    if (it == slots_.end() || !it->second.openable || !it->second.device->OnBus(Now())) return kNoHandle;
+    const NativeHandle handle = nextHandle_;
+    nextHandle_ += 4;
+    handles_[handle] = OpenHandle{letter, access};
+    return handle;
+}
+
+void Computer::Close(NativeHandle handle) {
+    if (handles_.erase(handle) == 0) violations_.push_back("close of a handle that is not open");
+}
+
+bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                       std::uint32_t outSize) {
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) {
+        violations_.push_back("request on a handle that is not open");
+        return false;
+    }
+    OpenHandle& h = it->second;
+    TraceEntry entry;
+    entry.letter = h.letter;
+    auto slot = slots_.find(h.letter);
+    if (slot == slots_.end() || !slot->second.device->OnBus(Now()))
+        return Reject(std::move(entry), "the device no longer answers", false);
+    if (code == kIoctlStorageMcnControl) return MediaControl(h, in, inSize);
+    if (code != kIoctlScsiPassThroughDirect)
+        return Reject(std::move(entry), Format("unknown control code %08X", code), true);
+    if (h.access != DeviceAccess::ReadWrite)
+        return Reject(std::move(entry), "pass-through on a handle without read/write access", true);
+    return PassThrough(h, in, inSize, out, outSize);
+}
+
+bool Computer::MediaControl(OpenHandle& h, void* in, std::uint32_t inSize) {
+    TraceEntry entry;
+    entry.kind = TraceEntry::Kind::MediaNotification;
+    entry.letter = h.letter;
+    if (in == nullptr || inSize != 4) return Reject(std::move(entry), "media-change control needs 4 bytes", true);
+    std::uint32_t value;
+    std::memcpy(&value, in, 4);
+    if (value > 1) return Reject(std::move(entry), "media-change control value not 0 or 1", true);
+    h.notificationOff = value == 1;
+    entry.mediaNotificationOff = h.notificationOff;
+    Record(std::move(entry));
+    return true;
+}
+
+bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, void* out, std::uint32_t outSize) {
+    TraceEntry entry;
+    entry.letter = h.letter;
+    std::string fault = CheckRequest(in, inSize, out, outSize);
+    if (in != nullptr && inSize >= sizeof(ScsiPassThroughDirect)) {
+        const auto& hdr = *static_cast<const ScsiPassThroughDirect*>(in);
+        std::memcpy(entry.cdb.data(), hdr.Cdb, entry.cdb.size());
+        entry.direction = static_cast<DataDirection>(hdr.DataIn);
+        entry.length = hdr.DataTransferLength;
+        entry.timeoutSeconds = hdr.TimeOutValue;
+    }
+    if (!fault.empty()) return Reject(std::move(entry), std::move(fault), true);
+
+    auto& block = *static_cast<ScsiPassThroughDirect*>(out);
+    auto* data = static_cast<std::uint8_t*>(block.DataBuffer);
+    if (entry.direction == DataDirection::Out) entry.dataOut.assign(data, data + entry.length);
+    const Outcome o = slots_[h.letter].device->Execute(Command{entry.cdb, entry.direction, data, entry.length, Now()});
+    block.ScsiStatus = o.status;
+    if (o.status != 0) {
+        std::uint8_t* sense = static_cast<std::uint8_t*>(out) + block.SenseInfoOffset;
+        std::memset(sense, 0, block.SenseInfoLength);
+        sense[0] = 0x70;  // current error, fixed format
+        sense[2] = o.sense.key;
+        sense[7] = 10;    // additional sense length
+        sense[12] = o.sense.asc;
+        sense[13] = o.sense.ascq;
+    }
+    if (entry.direction == DataDirection::In) {
+        block.DataTransferLength = o.transferred;
+        entry.dataIn.assign(data, data + o.transferred);
+    }
+    entry.status = o.status;
+    entry.sense = o.sense;
+    Record(std::move(entry));
+    return true;
+}
+
+}  // namespace vrx::sim

@@ -1,0 +1,258 @@
+// The simulated computer: drive letters C to Z with whatever devices a test attaches, among
+// them the VRX-K210 behind its USB bridge, reached through the command layer's storage
+// seam exactly as the real devices are.
+//
+// It checks every request it receives (the pass-through block and its data buffer) and
+// keeps a trace of every command. A malformed request is not carried out: the call fails,
+// the trace entry says why, and Violations() lists it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "command/commands.h"
+#include "command/storage.h"
+
+namespace vrx::sim {
+
+using Millis = std::chrono::milliseconds;
+
+struct Sense {
+    std::uint8_t key = 0, asc = 0, ascq = 0;
+    bool operator==(const Sense&) const = default;
+};
+
+// What a device made of one command.
+struct Outcome {
+    std::uint8_t status = 0;        // SCSI status: 0 good, 2 check condition
+    Sense sense;
+    std::uint32_t transferred = 0;  // bytes moved in the data phase
+
+    static Outcome Good(std::uint32_t transferred = 0) { return {0, {}, transferred}; }
+    static Outcome Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+        return {2, {key, asc, ascq}, 0};
+    }
+};
+
+// One command as the device sees it.
+struct Command {
+    Cdb cdb{};
+    DataDirection direction = DataDirection::None;
+    std::uint8_t* data = nullptr;   // `length` bytes
+    std::uint32_t length = 0;
+    Millis now{0};
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual Outcome Execute(const Command& command) = 0;
+    // False once the device has dropped off the bus: it neither opens nor answers.
+    virtual bool OnBus(Millis /*now*/) const { return true; }
+};
+
+// Standard INQUIRY text of a device: 8 + 16 + 4 characters and the vendor-specific area.
+struct InquiryText {
+    std::uint8_t deviceType = 0x05;  // 5 = CD/DVD, 0 = disk
+    std::string vendor, product, revision, vendorSpecific;
+};
+
+// A device that is not the VRX-K210: a disk, or an optical drive behind another bridge.
+// It answers INQUIRY and TEST UNIT READY; READ BUFFER 0xF1 only when it has an identity.
+class OtherDevice final : public Device {
+public:
+    OtherDevice(InquiryText inquiry, std::string identity);
+    Outcome Execute(const Command& command) override;
+
+private:
+    InquiryText inquiry_;
+    std::string identity_;
+};
+
+// The drive's settings as the drive keeps them.
+struct DriveSettingsState {
+    std::uint8_t quietCode = 2;  // code A: 0 off, 1 performance, 2 quiet, 3 persistent quiet
+    std::uint8_t exactRipOn = 0;
+    std::uint8_t exactRipLevel = 0;   // 0xFE Perfect, 0x08 Master
+    std::uint8_t exactRipLevel2 = 0;  // 0x01 Perfect, 0x40 Master
+    bool realTime = false;
+    bool operator==(const DriveSettingsState&) const = default;
+};
+
+struct VrxConfig {
+    std::string bridge = "QRB 3306KM27";  // identity field; shorter texts are blank-padded
+    bool realTimeSupport = true;          // FeatureState byte 29
+    bool discLoaded = true;               // a disc in the closed tray at power-on
+    Millis spinUp{2000};                  // a newly loaded disc reports 2/04/01 this long
+    double errorRate = 0.0;               // read errors per audio sector
+    std::uint32_t powerTestValue = 4800;  // result of the bus-power test
+    bool dropsOffInPowerTest = false;     // the port cannot power it: gone during the test
+    Millis powerTestTime{25000};
+    Millis dropOffAfter{3000};
+    InquiryText inquiry{0x05, "TALVOREN", "BD-RE VRX-K210", "1.06", "K210-0001   "};
+};
+
+// The VRX-K210 behind its USB bridge.
+class VrxDrive final : public Device {
+public:
+    explicit VrxDrive(VrxConfig config);
+
+    Outcome Execute(const Command& command) override;
+    bool OnBus(Millis now) const override;
+
+    // What a person does with the drive.
+    void InsertDisc(Millis now);  // puts a disc in and closes the tray
+    void RemoveDisc();            // opens the tray and takes the disc out
+    void PowerCycle(Millis now);  // unsaved settings are lost; eject at power-on is honoured
+    void ReadAudio(std::uint32_t sectors);  // a ripping program reads audio sectors
+
+    // What the drive holds now.
+    const DriveSettingsState& Current() const { return current_; }
+    const DriveSettingsState& Saved() const { return saved_; }
+    bool EjectAtPowerOn() const { return ejectAtPowerOn_; }
+    bool TrayOpen() const { return trayOpen_; }
+    bool DiscInTray() const { return discInTray_; }
+    bool Stopped() const { return stopped_; }
+    std::uint32_t ErrorCount() const { return errors_; }
+    std::uint32_t SectorCount() const { return sectors_; }
+    std::uint32_t LastSectorTime() const { return lastFrame_; }
+    bool PowerTestRunning() const { return powerTestStart_.has_value(); }
+    int ForcedEjects() const { return forcedEjects_; }
+    VrxConfig& Config() { return config_; }
+
+    // Raw FeatureState bytes to report instead of the model's, for odd-answer tests.
+    std::map<int, std::uint8_t> featureOverrides;
+
+private:
+    Outcome ReadBuffer(const Command& c);
+    Outcome WriteBuffer(const Command& c);
+    Outcome QuietDrive(const Command& c);
+    Outcome StartStop(const Command& c, Millis now);
+    Outcome ReadDiscInformation(const Command& c, Millis now);
+    Outcome WriteSettingsPage(const Command& c);
+    Outcome NotReadyOrNoDisc(Millis now) const;
+    void FillFeatureState(std::uint8_t* state) const;
+
+    VrxConfig config_;
+    DriveSettingsState current_, saved_;
+    bool ejectAtPowerOn_ = false;
+    bool trayOpen_ = false;
+    bool discInTray_ = false;
+    bool stopped_ = false;
+    Millis readyAt_{0};
+    bool pendingPowerOn_ = true;
+    bool pendingMediumChanged_ = false;
+    std::uint32_t errors_ = 0, sectors_ = 0, lastFrame_ = 0;
+    double errorCarry_ = 0.0;
+    std::optional<Millis> powerTestStart_;
+    int forcedEjects_ = 0;
+};
+
+// One request as the simulated computer received it.
+struct TraceEntry {
+    enum class Kind : std::uint8_t { Command, MediaNotification, Failed };
+    Kind kind = Kind::Command;
+    char letter = 0;
+    Cdb cdb{};
+    DataDirection direction = DataDirection::None;
+    std::uint32_t length = 0;
+    std::uint32_t timeoutSeconds = 0;
+    std::vector<std::uint8_t> dataOut;  // what the host sent
+    std::vector<std::uint8_t> dataIn;   // what the device returned
+    std::uint8_t status = 0;
+    Sense sense;
+    bool mediaNotificationOff = false;  // MediaNotification entries
+    std::string fault;                  // Failed entries: why the request was not carried out
+
+    bool Is(std::uint8_t opcode) const { return kind == Kind::Command && cdb[0] == opcode; }
+};
+
+std::string FormatTraceEntry(const TraceEntry& entry);
+
+class Computer final : public StorageSystem {
+public:
+    Computer();
+    ~Computer() override;
+    Computer(const Computer&) = delete;
+    Computer& operator=(const Computer&) = delete;
+
+    VrxDrive& AttachVrx(char letter, VrxConfig config = {});
+    void AttachDevice(char letter, std::unique_ptr<Device> device);
+    void AttachDisk(char letter);
+    void AttachOtherOptical(char letter, std::string identity = "XLB 2209 USB3");
+    void AttachUnopenable(char letter);  // present, but opening it is refused
+    void Detach(char letter);
+    VrxDrive* Vrx(char letter);
+
+    // The simulated clock: advanced by Pause and Advance; with real time on it also
+    // follows the wall clock (for programs that wait on timers).
+    Millis Now() const;
+    void Advance(Millis duration);
+    void UseRealTime(bool on);
+
+    const std::vector<TraceEntry>& Trace() const { return trace_; }
+    void ClearTrace() { trace_.clear(); }
+    // Commands only (no media-notification or failed entries).
+    std::vector<TraceEntry> Commands() const;
+    const std::vector<std::string>& Violations() const { return violations_; }
+    // Hands the violations over (a test that provoked them on purpose) and forgets them.
+    std::vector<std::string> TakeViolations() { return std::exchange(violations_, {}); }
+    // Appends every further trace entry to the file, one line each. False if it cannot open.
+    bool TraceToFile(const std::string& path);
+
+    int OpenHandles() const { return static_cast<int>(handles_.size()); }
+    bool MediaNotificationOff(char letter) const;
+
+    // The storage seam.
+    NativeHandle Open(const std::string& path, DeviceAccess access) override;
+    bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize,
+                 void* out, std::uint32_t outSize) override;
+    void Close(NativeHandle handle) override;
+    void Pause(Millis duration) override { Advance(duration); }
+
+private:
+    struct Slot {
+        std::unique_ptr<Device> device;
+        bool openable = true;
+    };
+    struct OpenHandle {
+        char letter;
+        DeviceAccess access;
+        bool notificationOff = false;
+    };
+
+    bool PassThrough(const OpenHandle& handle, void* in, std::uint32_t inSize, void* out,
+                     std::uint32_t outSize);
+    bool MediaControl(OpenHandle& handle, void* in, std::uint32_t inSize);
+    bool Reject(TraceEntry entry, std::string fault, bool violation);
+    void Record(TraceEntry entry);
+
+    std::map<char, Slot> slots_;
+    std::map<NativeHandle, OpenHandle> handles_;
+    NativeHandle nextHandle_ = 0x100;
+    Millis virtual_{0};
+    bool realTime_ = false;
+    std::chrono::steady_clock::time_point realStart_;
+    std::vector<TraceEntry> trace_;
+    std::vector<std::string> violations_;
+    std::FILE* traceFile_ = nullptr;
+};
+
+// Checks a pass-through block against what the product must send; "" when it is sound.
+std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out,
+                         std::uint32_t outSize);
+
+// Named set-ups of the simulated computer, for the programs' simulated builds.
+std::vector<std::string_view> ScenarioNames();
+std::string_view ScenarioDescription(std::string_view name);
+bool LoadScenario(Computer& computer, std::string_view name);
+
+}  // namespace vrx::sim

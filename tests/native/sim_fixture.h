@@ -1,0 +1,81 @@
+// A simulated computer plugged in at the storage seam for the length of one test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "command/commands.h"
+#include "sim/sim.h"
+
+namespace vrx::testing {
+
+inline std::string HexBytes(const std::uint8_t* p, std::size_t n) {
+    std::string s;
+    char b[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+inline std::string HexBytes(const Cdb& cdb) { return HexBytes(cdb.data(), cdb.size()); }
+
+// A device that answers from a script, then GOOD with no data.
+class ScriptedDevice final : public sim::Device {
+public:
+    std::deque<sim::Outcome> script;
+    int executed = 0;
+    sim::Outcome Execute(const sim::Command&) override {
+        ++executed;
+        if (script.empty()) return sim::Outcome::Good();
+        sim::Outcome o = script.front();
+        script.pop_front();
+        return o;
+    }
+};
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseStorage(&computer);
+        SetCommandTimeout(std::chrono::seconds(360));
+    }
+    void TearDown() override {
+        OpenDrive(0);
+        ResumeMediaNotification();
+        UseStorage(nullptr);
+        EXPECT_EQ(computer.OpenHandles(), 0) << "a handle was left open";
+        for (const std::string& v : computer.Violations()) ADD_FAILURE() << "malformed request: " << v;
+    }
+
+    // Attaches a scripted device at the letter and opens it.
+    ScriptedDevice& OpenScripted(char letter = 'E') {
+        auto device = std::make_unique<ScriptedDevice>();
+        ScriptedDevice& ref = *device;
+        computer.AttachDevice(letter, std::move(device));
+        EXPECT_TRUE(OpenDrive(letter));
+        return ref;
+    }
+
+    // A VRX-K210 at the letter, opened, with its power-on unit attention already reported.
+    sim::VrxDrive& OpenVrx(char letter = 'E', sim::VrxConfig config = {}) {
+        sim::VrxDrive& drive = computer.AttachVrx(letter, std::move(config));
+        EXPECT_TRUE(OpenDrive(letter));
+        EXPECT_TRUE(StopDisc());
+        computer.ClearTrace();
+        return drive;
+    }
+
+    std::vector<std::string> CdbsSent() const {
+        std::vector<std::string> cdbs;
+        for (const sim::TraceEntry& e : computer.Commands()) cdbs.push_back(HexBytes(e.cdb));
+        return cdbs;
+    }
+
+    sim::Computer computer;
+};
+
+}  // namespace vrx::testing

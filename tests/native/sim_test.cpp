@@ -1,0 +1,157 @@
+// The simulated computer's own checks: malformed requests are refused and reported.
+#include <cstring>
+#include <functional>
+
+#include "command/passthrough.h"
+#include "sim_fixture.h"
+
+namespace vrx::testing {
+namespace {
+
+struct Request {
+    PassThroughBlock block{};
+    std::array<std::uint8_t, 256> data{};
+
+    explicit Request(const CommandRequest& r) {
+        ScsiPassThroughDirect& h = block.header;
+        h.Length = sizeof h;
+        h.CdbLength = 12;
+        h.SenseInfoLength = 18;
+        h.DataIn = static_cast<std::uint8_t>(r.direction);
+        h.DataTransferLength = r.length;
+        h.TimeOutValue = 360;
+        h.DataBuffer = r.length ? data.data() : nullptr;
+        h.SenseInfoOffset = kSenseOffset;
+        std::memcpy(h.Cdb, r.cdb.data(), 12);
+    }
+};
+
+struct Malformation {
+    const char* name;
+    CommandRequest command;
+    std::function<void(ScsiPassThroughDirect&)> spoil;
+    const char* fault;  // part of the expected message
+};
+
+std::vector<Malformation> Malformations() {
+    const CommandRequest read = request::ReadFeatureState();
+    return {
+        {"CDB length 10", read, [](auto& h) { h.CdbLength = 10; }, "CdbLength 10"},
+        {"CDB length 16", read, [](auto& h) { h.CdbLength = 16; }, "CdbLength 16"},
+        {"sense length 32", read, [](auto& h) { h.SenseInfoLength = 32; }, "SenseInfoLength"},
+        {"sense inside the structure", read, [](auto& h) { h.SenseInfoOffset = 8; }, "SenseInfoOffset"},
+        {"sense past the block", read, [](auto& h) { h.SenseInfoOffset = sizeof(PassThroughBlock) - 4; },
+         "SenseInfoOffset"},
+        {"wrong Length", read, [](auto& h) { h.Length = 44 + 56 - sizeof h; }, "Length"},
+        {"direction out for a read", read, [](auto& h) { h.DataIn = 0; }, "direction out"},
+        {"direction 3", read, [](auto& h) { h.DataIn = 3; }, "DataIn 3"},
+        {"short transfer", read, [](auto& h) { h.DataTransferLength = 255; }, "transfer length 255"},
+        {"no buffer", read, [](auto& h) { h.DataBuffer = nullptr; }, "without a buffer"},
+        {"no time-out", read, [](auto& h) { h.TimeOutValue = 0; }, "TimeOutValue"},
+        {"target id", read, [](auto& h) { h.TargetId = 1; }, "TargetId"},
+        {"CDB byte 13", read, [](auto& h) { h.Cdb[13] = 1; }, "12 to 15"},
+        {"READ BUFFER byte 10", read, [](auto& h) { h.Cdb[10] = 1; }, "beyond its own length"},
+        {"INQUIRY byte 6", request::Inquiry(), [](auto& h) { h.Cdb[6] = 1; }, "beyond its own length"},
+        {"eject with data", request::EjectDisc(true),
+         [](auto& h) { h.DataIn = 1; }, "direction in"},
+        {"no-data with a length", request::StopDisc(), [](auto& h) { h.DataTransferLength = 4; },
+         "without a direction"},
+        {"WRITE BUFFER longer than its CDB", request::ClearErrorCounters(),
+         [](auto& h) { h.DataTransferLength = 4; static std::uint8_t b[4]; h.DataBuffer = b; }, "transfer length 4"},
+        {"block not zeroed", read, [](auto& h) { h.ScsiStatus = 2; }, "not zeroed"},
+    };
+}
+
+class Checker : public SimTest {};
+
+TEST_F(Checker, SoundRequestsPass) {
+    for (const CommandRequest& r : {request::Inquiry(), request::ReadFeatureState(), request::WriteSettingsPage(),
+                                    request::StopDisc(), request::ReadDiscInformation(), request::ForceEject()}) {
+        Request q(r);
+        EXPECT_EQ(sim::CheckRequest(&q.block, sizeof q.block, &q.block, sizeof q.block), "") << HexBytes(r.cdb);
+    }
+}
+
+TEST_F(Checker, MalformedRequestsAreRefusedAndReported) {
+    computer.AttachVrx('E');
+    const NativeHandle handle = computer.Open("\\\\.\\E:", DeviceAccess::ReadWrite);
+    ASSERT_NE(handle, kNoHandle);
+    std::size_t reported = 0;
+    for (const Malformation& m : Malformations()) {
+        Request q(m.command);
+        m.spoil(q.block.header);
+        EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, sizeof q.block, &q.block,
+                                      sizeof q.block))
+            << m.name;
+        ASSERT_EQ(computer.Violations().size(), ++reported) << m.name;
+        EXPECT_NE(computer.Violations().back().find(m.fault), std::string::npos)
+            << m.name << ": " << computer.Violations().back();
+        EXPECT_EQ(computer.Trace().back().kind, sim::TraceEntry::Kind::Failed) << m.name;
+    }
+    Request q(request::StopDisc());
+    EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, 40, &q.block, 40));
+    PassThroughBlock other = q.block;
+    EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, sizeof q.block, &other,
+                                  sizeof other));
+    EXPECT_FALSE(computer.Control(handle, 0x12345, &q.block, sizeof q.block, &q.block, sizeof q.block));
+    computer.Close(handle);
+    computer.Close(handle);
+    EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, sizeof q.block, &q.block,
+                                  sizeof q.block));
+    EXPECT_EQ(computer.Open("E:", DeviceAccess::ReadWrite), kNoHandle);
+    const std::vector<std::string> all = computer.TakeViolations();
+    const std::vector<std::string> last(all.end() - 6, all.end());
+    EXPECT_NE(last[0].find("shorter"), std::string::npos) << last[0];
+    EXPECT_NE(last[1].find("same block"), std::string::npos) << last[1];
+    EXPECT_NE(last[2].find("control code"), std::string::npos) << last[2];
+    EXPECT_NE(last[3].find("close of a handle"), std::string::npos) << last[3];
+    EXPECT_NE(last[4].find("not open"), std::string::npos) << last[4];
+    EXPECT_NE(last[5].find("malformed device path"), std::string::npos) << last[5];
+}
+
+TEST_F(Checker, PassThroughNeedsReadWriteAccess) {
+    computer.AttachVrx('E');
+    const NativeHandle handle = computer.Open("\\\\.\\E:", DeviceAccess::NoAccess);
+    Request q(request::StopDisc());
+    EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, sizeof q.block, &q.block,
+                                  sizeof q.block));
+    computer.Close(handle);
+    EXPECT_EQ(computer.TakeViolations().size(), 1u);
+}
+
+TEST_F(Checker, AnswersComeBackInTheBlock) {
+    computer.AttachVrx('E');  // reports power-on unit attention first
+    const NativeHandle handle = computer.Open("\\\\.\\E:", DeviceAccess::ReadWrite);
+    Request q(request::ReadFeatureState());
+    ASSERT_TRUE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, sizeof q.block, &q.block,
+                                 sizeof q.block));
+    EXPECT_EQ(q.block.header.ScsiStatus, kCheckCondition);
+    EXPECT_EQ(HexBytes(q.block.sense, 14), "70 00 06 00 00 00 00 0A 00 00 00 00 29 00");
+    Request again(request::ReadFeatureState());
+    ASSERT_TRUE(computer.Control(handle, kIoctlScsiPassThroughDirect, &again.block, sizeof again.block,
+                                 &again.block, sizeof again.block));
+    EXPECT_EQ(again.block.header.ScsiStatus, 0);
+    EXPECT_EQ(again.block.header.DataTransferLength, 256u);
+    EXPECT_EQ(again.data[2], 2) << "factory quiet mode";
+    EXPECT_EQ(again.data[29], 1);
+    computer.Close(handle);
+}
+
+TEST_F(Checker, TraceLines) {
+    OpenVrx('E');
+    SetExactRipMode(ExactRipMode::Master, true, true);
+    SuspendMediaNotification();
+    ResumeMediaNotification();
+    std::uint8_t b[8];
+    ReadVendorBuffer(2, 0x99, 0, 8, b);
+    const std::vector<sim::TraceEntry>& t = computer.Trace();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(sim::FormatTraceEntry(t[0]),
+              "E: 3B 01 FA 00 00 00 00 01 00 00 00 00  out 256  -> GOOD\n"
+              "    sent: 01 80 01 08 40 01 01 (+249 zero bytes)");
+    EXPECT_EQ(sim::FormatTraceEntry(t[1]), "E: media-change notification off");
+    EXPECT_EQ(sim::FormatTraceEntry(t[2]), "E: 3C 02 99 00 00 00 00 00 08 00 00 00  in 8  -> status 02 sense 5/24/00");
+}
+
+}  // namespace
+}  // namespace vrx::testing

@@ -1,0 +1,200 @@
+// The pass-through primitive: the request block, the classification of answers, the
+// unit-attention re-sends and the handles of DriveTarget.
+#include <cstring>
+#include <set>
+
+#include "command/passthrough.h"
+#include "sim_fixture.h"
+
+namespace vrx::testing {
+namespace {
+
+// Passes everything to the simulated computer, except the control codes told to fail,
+// which fail as DeviceIoControl returning FALSE does.
+class FaultInjector final : public StorageSystem {
+public:
+    explicit FaultInjector(sim::Computer& inner) : inner_(inner) {}
+    std::set<std::uint32_t> failing;
+    int calls = 0;
+    PassThroughBlock lastBlock{};
+
+    NativeHandle Open(const std::string& path, DeviceAccess a) override { return inner_.Open(path, a); }
+    bool Control(NativeHandle h, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize) override {
+        ++calls;
+        if (code == kIoctlScsiPassThroughDirect && inSize == sizeof lastBlock) std::memcpy(&lastBlock, in, inSize);
+        if (failing.count(code)) return false;
+        return inner_.Control(h, code, in, inSize, out, outSize);
+    }
+    void Close(NativeHandle h) override { inner_.Close(h); }
+    void Pause(std::chrono::milliseconds d) override { inner_.Pause(d); }
+
+private:
+    sim::Computer& inner_;
+};
+
+class Transport : public SimTest {
+protected:
+    void UseInjector() { UseStorage(&injector); }
+    FaultInjector injector{computer};
+};
+
+TEST_F(Transport, RequestBlockIsFilledAsLaidOut) {
+    UseInjector();
+    OpenScripted('E');
+    SetCommandTimeout(std::chrono::seconds(360));
+    std::array<std::uint8_t, 256> buffer{};
+    IssueCommand(request::ReadFeatureState(), buffer.data());
+    const ScsiPassThroughDirect& h = injector.lastBlock.header;
+    EXPECT_EQ(h.Length, sizeof(ScsiPassThroughDirect));
+    EXPECT_EQ(h.CdbLength, 12);
+    EXPECT_EQ(h.SenseInfoLength, 18);
+    EXPECT_EQ(h.DataIn, 1);
+    EXPECT_EQ(h.DataTransferLength, 256u);
+    EXPECT_EQ(h.TimeOutValue, 360u);
+    EXPECT_EQ(h.DataBuffer, buffer.data());
+    EXPECT_EQ(h.SenseInfoOffset, offsetof(PassThroughBlock, sense));
+    EXPECT_EQ(HexBytes(h.Cdb, 16), "3C 01 F4 00 00 00 00 01 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(h.PathId | h.TargetId | h.Lun | h.ScsiStatus, 0);
+
+    EjectDisc(true);
+    EXPECT_EQ(injector.lastBlock.header.DataIn, 2);
+    EXPECT_EQ(injector.lastBlock.header.DataBuffer, nullptr);
+    ClearErrorCounters();
+    EXPECT_EQ(injector.lastBlock.header.DataIn, 0) << "WRITE BUFFER is data-out also without data";
+}
+
+TEST_F(Transport, TimeOutIsTakenFromTheSetting) {
+    OpenScripted('E');
+    SetCommandTimeout(std::chrono::seconds(7));
+    StopDisc();
+    EXPECT_EQ(computer.Commands().back().timeoutSeconds, 7u);
+}
+
+TEST_F(Transport, StatusZeroIsSuccessWhateverTheSenseArea) {
+    ScriptedDevice& device = OpenScripted('E');
+    sim::Outcome good = sim::Outcome::Good();
+    good.sense = {2, 0x3A, 0x01};  // ignored with status 0
+    device.script = {sim::Outcome::Check(5, 0x24, 0), good};
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+    EXPECT_TRUE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError) << "success leaves the last status";
+}
+
+TEST_F(Transport, CheckConditionWithZeroSenseIsNoSenseAndFalse) {
+    ScriptedDevice& device = OpenScripted('E');
+    device.script = {sim::Outcome{2, {0, 0, 0}, 0}};
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::NoSense);
+}
+
+TEST_F(Transport, UnitAttentionIsSentAgainAtOnce) {
+    ScriptedDevice& device = OpenScripted('E');
+    device.script = {sim::Outcome::Check(6, 0x28, 0), sim::Outcome::Check(6, 0x29, 0), sim::Outcome::Good()};
+    EXPECT_TRUE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(device.executed, 3);
+    EXPECT_EQ(computer.Now(), std::chrono::milliseconds(0)) << "no pause between re-sends";
+}
+
+TEST_F(Transport, OtherUnitAttentionIsNotSentAgain) {
+    ScriptedDevice& device = OpenScripted('E');
+    device.script = {sim::Outcome::Check(6, 0x29, 0x01)};
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(device.executed, 1);
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+}
+
+TEST_F(Transport, UnitAttentionForEverGivesUpAfterEightResends) {
+    ScriptedDevice& device = OpenScripted('E');
+    for (int i = 0; i < 100; ++i) device.script.push_back(sim::Outcome::Check(6, 0x28, 0));
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(device.executed, 1 + kMaxUnitAttentionResends);
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::MediumMayHaveChanged);
+
+    device.executed = 0;
+    device.script.clear();
+    for (int i = 0; i < kMaxUnitAttentionResends; ++i) device.script.push_back(sim::Outcome::Check(6, 0x29, 0));
+    EXPECT_TRUE(IssueCommand(request::StopDisc(), nullptr)) << "the eighth re-send may still succeed";
+    EXPECT_EQ(device.executed, 1 + kMaxUnitAttentionResends);
+}
+
+// The request itself failing is a failure, never a success without data.
+TEST_F(Transport, NoOpenHandleIsAFailureAndReadsStayZero) {
+    computer.AttachVrx('E');
+    ASSERT_TRUE(OpenDrive('E'));
+    CloseDrive();
+    FeatureState state;
+    state.bytes.fill(0xAA);
+    EXPECT_FALSE(ReadFeatureState(state));
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+    EXPECT_EQ(state.bytes, FeatureState{}.bytes);
+    EXPECT_TRUE(computer.Trace().empty()) << "nothing reaches the device";
+    EXPECT_FALSE(IsDiscPresent());
+    EXPECT_FALSE(EjectDisc(true));
+    EXPECT_EQ(ReadPowerTestResult(), 0u);
+}
+
+TEST_F(Transport, RefusedRequestIsAFailure) {
+    UseInjector();
+    computer.AttachVrx('E');
+    ASSERT_TRUE(OpenDrive('E'));
+    injector.failing = {kIoctlScsiPassThroughDirect};
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+    EXPECT_EQ(injector.calls, 1) << "a refused request is not sent again";
+    EXPECT_FALSE(IsMakerDrive());
+}
+
+TEST_F(Transport, OpenDriveClosesWhatWasOpen) {
+    computer.AttachVrx('E');
+    computer.AttachVrx('G');
+    computer.AttachUnopenable('F');
+    ASSERT_TRUE(OpenDrive('E'));
+    ASSERT_TRUE(OpenDrive('G'));
+    EXPECT_EQ(computer.OpenHandles(), 1);
+
+    EXPECT_FALSE(OpenDrive('F'));
+    EXPECT_EQ(CurrentDriveTarget().letter, 'F');
+    EXPECT_FALSE(CurrentDriveTarget().command.IsOpen());
+    EXPECT_EQ(computer.OpenHandles(), 0);
+
+    ASSERT_TRUE(OpenDrive('E'));
+    EXPECT_FALSE(OpenDrive(0));
+    EXPECT_EQ(CurrentDriveTarget().letter, 0);
+    EXPECT_EQ(computer.OpenHandles(), 0);
+    EXPECT_FALSE(OpenDrive('Q')) << "nothing at Q";
+}
+
+TEST_F(Transport, MediaNotificationIsOffWhileTheHandleIsOpen) {
+    OpenVrx('E');
+    ASSERT_TRUE(SuspendMediaNotification());
+    EXPECT_TRUE(computer.MediaNotificationOff('E'));
+    EXPECT_EQ(computer.OpenHandles(), 2);
+    ResumeMediaNotification();
+    EXPECT_FALSE(computer.MediaNotificationOff('E'));
+    EXPECT_EQ(computer.OpenHandles(), 1);
+    ResumeMediaNotification();  // nothing left to close
+    EXPECT_EQ(computer.OpenHandles(), 1);
+}
+
+TEST_F(Transport, FailedMediaControlLeavesNoHandle) {
+    UseInjector();
+    computer.AttachVrx('E');
+    ASSERT_TRUE(OpenDrive('E'));
+    injector.failing = {kIoctlStorageMcnControl};
+    EXPECT_FALSE(SuspendMediaNotification());
+    EXPECT_FALSE(CurrentDriveTarget().notification.IsOpen());
+    EXPECT_EQ(computer.OpenHandles(), 1);
+    ResumeMediaNotification();
+    EXPECT_EQ(computer.OpenHandles(), 1);
+}
+
+TEST_F(Transport, NoDriveNoMediaControl) {
+    OpenDrive(0);
+    EXPECT_FALSE(SuspendMediaNotification());
+    EXPECT_EQ(computer.OpenHandles(), 0);
+}
+
+}  // namespace
+}  // namespace vrx::testing
