@@ -205,7 +205,7 @@ void Computer::Record(TraceEntry entry) {
         std::fprintf(traceFile_, "%s\n", FormatTraceEntry(entry).c_str());
         std::fflush(traceFile_);
     }
-    trace_.push_back(std::move(entry));
+    if (keepTrace_) trace_.push_back(std::move(entry));
 }
 
 bool Computer::Reject(TraceEntry entry, std::string fault, bool violation) {

@@ -199,6 +199,8 @@ public:
     void UseRealTime(bool on);
 
     const std::vector<TraceEntry>& Trace() const { return trace_; }
+    // Whether entries are kept in memory (on by default; a file trace is written either way).
+    void KeepTrace(bool on) { keepTrace_ = on; }
     void ClearTrace() { trace_.clear(); }
     // Commands only (no media-notification or failed entries).
     std::vector<TraceEntry> Commands() const;
@@ -240,6 +242,7 @@ private:
     NativeHandle nextHandle_ = 0x100;
     Millis virtual_{0};
     bool realTime_ = false;
+    bool keepTrace_ = true;
     std::chrono::steady_clock::time_point realStart_;
     std::vector<TraceEntry> trace_;
     std::vector<std::string> violations_;
