@@ -1,0 +1,113 @@
+#include "pages/page_logic.h"
+
+namespace pages {
+
+using vrx::ExactRipMode;
+using vrx::QuietMode;
+
+QuietMode QuietSelection(const QuietTicks& t) {
+    if (!t.on) return QuietMode::Off;
+    if (t.persistent) return QuietMode::PersistentQuiet;
+    if (t.quiet) return QuietMode::Quiet;
+    if (t.performance) return QuietMode::Performance;
+    return QuietMode::Quiet;
+}
+
+ExactRipMode ExactRipSelection(const ExactRipTicks& t) {
+    if (!t.on) return ExactRipMode::Off;
+    if (t.perfect) return ExactRipMode::Perfect;
+    if (t.master) return ExactRipMode::Master;
+    return ExactRipMode::Perfect;
+}
+
+QuietView ViewOf(QuietMode mode) {
+    QuietView v;
+    v.ticks.on = mode != QuietMode::Off;
+    v.ticks.persistent = mode == QuietMode::PersistentQuiet;
+    v.ticks.quiet = mode == QuietMode::Quiet;
+    v.ticks.performance = mode == QuietMode::Performance;
+    v.radiosEnabled = v.ticks.on;
+    return v;
+}
+
+ExactRipView ViewOf(ExactRipMode mode) {
+    ExactRipView v;
+    v.ticks.on = mode != ExactRipMode::Off;
+    v.ticks.perfect = mode == ExactRipMode::Perfect;
+    v.ticks.master = mode == ExactRipMode::Master;
+    v.enabled = v.ticks.on;
+    return v;
+}
+
+bool AsksToEnableQuiet(const SettingClick& c) {
+    return c.realTime && c.realTime != c.rememberedRealTime && !c.quiet.on;
+}
+
+bool AsksToDisableRealTime(const SettingClick& c) {
+    return !c.quiet.on && c.quiet.on != c.rememberedQuietOn && c.realTime;
+}
+
+SettingWrites WritesFor(const SettingClick& c, bool quietForced, bool realTimeRefused) {
+    const QuietMode selected = QuietSelection(c.quiet);
+    return {selected,
+            quietForced ? QuietMode::Quiet : selected,
+            ExactRipSelection(c.exactRip),
+            c.realTime && !realTimeRefused,
+            c.save,
+            c.ejectAtPowerOn};
+}
+
+unsigned GradeWordId(vrx::QualityGrade grade) { return vrx::GradeWordId(grade); }
+
+std::optional<CountdownTick> NextCountdownTick(std::uint32_t elapsedMs) {
+    if (elapsedMs > 24000) return std::nullopt;
+    const std::uint32_t elapsed = elapsedMs + 1000;
+    return CountdownTick{elapsed, static_cast<int>((25000 - elapsed) / 1000)};
+}
+
+VerdictDisplay DisplayOf(vrx::PowerVerdict verdict) {
+    switch (verdict) {
+        case vrx::PowerVerdict::Enough: return {229, 0x008000};
+        case vrx::PowerVerdict::SlightlyNotEnough: return {228, 0x0082FF};
+        case vrx::PowerVerdict::NotEnough: break;
+    }
+    return {227, 0x0000FF};
+}
+
+std::array<IndicatorCell, 8> IndicatorCells(int width, int height) {
+    const int a = width / 8;
+    const int middle = (height - 2) / 2;
+    std::array<IndicatorCell, 8> cells{};
+    for (int i = 0; i < 8; ++i) cells[i] = {i * a + 1, 2, (i + 1) * a - 1, height - 2, middle};
+    return cells;
+}
+
+namespace {
+// The middle colour follows the edge colour: red-based bands turn to (red, half, half),
+// a green band to (half, green, half).
+Rgb16 MiddleOf(Rgb16 e) {
+    if (e.red) return {e.red, 0x8000, 0x8000};
+    if (e.green) return {0x8000, e.green, 0x8000};
+    return {0x8000, 0x8000, 0x0000};
+}
+}  // namespace
+
+IndicatorBand BandOf(vrx::QualityGrade grade) {
+    IndicatorBand band;
+    if (grade <= 2) {
+        band.colour = 0x00FF00;
+        band.edge = {0x0000, 0xFF00, 0x0000};
+    } else if (grade <= 5) {
+        band.colour = 0x00FFFF;
+        band.edge = {0xFF00, 0xFF00, 0x0000};
+    } else {
+        band.colour = 0x0000FF;
+        band.edge = {0xFF00, 0x0000, 0x0000};
+    }
+    band.middle = MiddleOf(band.edge);
+    return band;
+}
+
+int LitCells(vrx::QualityGrade grade) { return grade > 8 ? 8 : grade; }
+
+}  // namespace pages

@@ -1,0 +1,149 @@
+#include "pages/setting_page.h"
+
+#include "command/commands.h"
+#include "pages/page_logic.h"
+#include "shell/app.h"
+#include "shell/resource.h"
+
+CDialogSetting2Bd8::CDialogSetting2Bd8(HWND parent) : ui::Dialog(IDD_SETTING) {
+    Create(parent);
+    g_settingPage = this;
+}
+
+CDialogSetting2Bd8::~CDialogSetting2Bd8() {
+    if (g_settingPage == this) g_settingPage = nullptr;
+}
+
+void CDialogSetting2Bd8::DoDataExchange() {
+    Bind(m_quietGroup, IDC_QUIET_GROUP);
+    Bind(m_quietOn, IDC_QUIET_ON);
+    Bind(m_persistentQuiet, IDC_PERSISTENT_QUIET);
+    Bind(m_save, IDC_SAVE);
+    Bind(m_realTime, IDC_REAL_TIME);
+    Bind(m_exactRipOn, IDC_EXACTRIP_ON);
+    Bind(m_ejectAtPowerOn, IDC_EJECT_AT_POWER_ON);
+}
+
+BOOL CDialogSetting2Bd8::OnInitDialog() {
+    m_toolTip.Create(hwnd_);
+    m_toolTip.Add(IDC_QUIET_ON, IDS_TIP_QUIET_ON);
+    m_toolTip.Add(IDC_PERSISTENT_QUIET, IDS_TIP_PERSISTENT_QUIET);
+    m_toolTip.Add(IDC_QUIET, IDS_TIP_QUIET);
+    m_toolTip.Add(IDC_PERFORMANCE, IDS_TIP_PERFORMANCE);
+    m_toolTip.Add(IDC_EXACTRIP_ON, IDS_TIP_EXACTRIP_ON);
+    m_toolTip.Add(IDC_PERFECT, IDS_TIP_PERFECT);
+    m_toolTip.Add(IDC_MASTER, IDS_TIP_MASTER);
+    m_toolTip.Add(IDC_REAL_TIME, IDS_TIP_REAL_TIME);
+    m_toolTip.SetMaxWidth(300);
+
+    SetTextFromTable(IDC_PERSISTENT_QUIET, IDS_PERSISTENT_QUIET);
+    SetTextFromTable(IDC_QUIET, IDS_QUIET);
+    SetTextFromTable(IDC_PERFORMANCE, IDS_PERFORMANCE);
+    SetTextFromTable(IDC_SAVE, IDS_SAVE);
+    SetTextFromTable(IDC_PERFECT, IDS_PERFECT);
+    SetTextFromTable(IDC_MASTER, IDS_MASTER);
+    SetTextFromTable(IDC_QUIET_GROUP, IDS_QUIET_GROUP);
+    SetTextFromTable(IDC_EJECT_AT_POWER_ON, IDS_EJECT_AT_POWER_ON);
+    m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    RefreshFromDrive();
+    return TRUE;
+}
+
+void CDialogSetting2Bd8::RefreshFromDrive() {
+    Enable(IDC_QUIET_ON, true);
+    const pages::QuietView quiet = pages::ViewOf(vrx::GetQuietMode());
+    Check(IDC_PERFORMANCE, quiet.ticks.performance);
+    Check(IDC_QUIET, quiet.ticks.quiet);
+    Check(IDC_PERSISTENT_QUIET, quiet.ticks.persistent);
+    Check(IDC_QUIET_ON, quiet.ticks.on);
+    for (int id : {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE}) Enable(id, quiet.radiosEnabled);
+
+    Check(IDC_EXACTRIP_ON, false);
+    Check(IDC_PERFECT, false);
+    Check(IDC_MASTER, false);
+    Enable(IDC_REAL_TIME, false);
+    vrx::FeatureState state;
+    vrx::ReadFeatureState(state);
+    const vrx::ExactRipMode mode = vrx::GetExactRipMode(state);
+    const pages::ExactRipView exactRip = pages::ViewOf(mode);
+    Check(IDC_EXACTRIP_ON, exactRip.ticks.on);
+    Check(IDC_PERFECT, exactRip.ticks.perfect);
+    Check(IDC_MASTER, exactRip.ticks.master);
+    Enable(IDC_PERFECT, exactRip.enabled);
+    Enable(IDC_MASTER, exactRip.enabled);
+
+    vrx::ReadFeatureState(state);
+    Show(IDC_REAL_TIME, state.RealTimeAvailable());
+    if (mode != vrx::ExactRipMode::Off) {
+        Enable(IDC_REAL_TIME, true);
+        vrx::ReadFeatureState(state);
+        Check(IDC_REAL_TIME, state.RealTimeOn());
+    }
+    vrx::ReadFeatureState(state);
+    Check(IDC_EJECT_AT_POWER_ON, state.EjectAtPowerOn());
+
+    m_rememberedQuietCheck = m_quietOn.Send(BM_GETCHECK);
+    m_rememberedRealTimeCheck = m_realTime.Send(BM_GETCHECK);
+}
+
+void CDialogSetting2Bd8::EnableGroup(int checkBoxId, std::initializer_list<int> ids) const {
+    const bool ticked = (SendItem(checkBoxId, BM_GETSTATE) & 3) == BST_CHECKED;
+    for (int id : ids) Enable(id, ticked);
+}
+
+bool CDialogSetting2Bd8::OnCommand(WORD id, WORD code, HWND) {
+    pages::SettingClick click;
+    click.save = IsChecked(IDC_SAVE);
+    click.quiet = {IsChecked(IDC_QUIET_ON), IsChecked(IDC_PERSISTENT_QUIET), IsChecked(IDC_QUIET),
+                   IsChecked(IDC_PERFORMANCE)};
+    click.exactRip = {IsChecked(IDC_EXACTRIP_ON), IsChecked(IDC_PERFECT), IsChecked(IDC_MASTER)};
+    click.realTime = IsChecked(IDC_REAL_TIME);
+    click.ejectAtPowerOn = IsChecked(IDC_EJECT_AT_POWER_ON);
+    click.rememberedQuietOn = m_rememberedQuietCheck == BST_CHECKED;
+    click.rememberedRealTime = m_rememberedRealTimeCheck == BST_CHECKED;
+
+    bool quietForced = false, realTimeRefused = false;
+    if (pages::AsksToEnableQuiet(click)) {
+        if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_QUIET_ON)) {
+            RefreshFromDrive();
+            return true;
+        }
+        quietForced = true;
+    }
+    if (pages::AsksToDisableRealTime(click)) {
+        if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_REAL_TIME_OFF)) {
+            RefreshFromDrive();
+            return true;
+        }
+        realTimeRefused = true;
+    }
+    const pages::SettingWrites writes = pages::WritesFor(click, quietForced, realTimeRefused);
+    vrx::SetQuietModeAlt(writes.alternate);
+    vrx::SetQuietMode(writes.quiet, writes.save);
+    vrx::SetExactRipMode(writes.exactRip, writes.realTime, writes.save);
+    vrx::SetEjectAtPowerOn(writes.ejectAtPowerOn);
+    RefreshFromDrive();
+
+    // The click's own handler, on the controls as just refreshed.
+    if (code == BN_CLICKED && id == IDC_QUIET_ON) EnableGroup(IDC_QUIET_ON, {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE});
+    if (code == BN_CLICKED && id == IDC_EXACTRIP_ON) EnableGroup(IDC_EXACTRIP_ON, {IDC_PERFECT, IDC_MASTER, IDC_REAL_TIME});
+    return true;
+}
+
+bool CDialogSetting2Bd8::PreTranslateMessage(MSG* message) {
+    m_toolTip.Relay(message);
+    return ui::Dialog::PreTranslateMessage(message);
+}
+
+bool CDialogSetting2Bd8::OnMessage(UINT message, WPARAM w, LPARAM, INT_PTR& result) {
+    if (message == WM_WINDOWPOSCHANGED) {
+        RefreshFromDrive();
+        return false;
+    }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && m_brush) {
+        if (message == WM_CTLCOLORSTATIC) SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_BTNFACE));
+        result = reinterpret_cast<INT_PTR>(m_brush);
+        return true;
+    }
+    return false;
+}

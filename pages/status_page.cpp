@@ -1,0 +1,109 @@
+#include "pages/status_page.h"
+
+#include <cwchar>
+
+#include "command/commands.h"
+#include "command/quality.h"
+#include "pages/page_logic.h"
+#include "shell/app.h"
+#include "shell/resource.h"
+
+namespace {
+constexpr int kShownWithCounters[] = {IDC_SECTOR_CAPTION, IDC_TIME_CAPTION, IDC_INDICATOR, IDC_GRADE_TEXT,
+                                      IDC_SECTOR_COUNT,   IDC_TIME_CODE,    IDC_CLEAR};
+}
+
+CStatusDialog::CStatusDialog(HWND parent) : ui::Dialog(IDD_STATUS) {
+    Create(parent);
+    g_statusPage = this;
+}
+
+CStatusDialog::~CStatusDialog() {
+    if (g_statusPage == this) g_statusPage = nullptr;
+}
+
+void CStatusDialog::DoDataExchange() {
+    m_indicator.Attach(Item(IDC_INDICATOR));
+    Bind(m_gradeText, IDC_GRADE_TEXT);
+    Bind(m_sectorCaption, IDC_SECTOR_CAPTION);
+    Bind(m_timeCaption, IDC_TIME_CAPTION);
+    Bind(m_heading, IDC_HEADING);
+    Bind(m_clearButton, IDC_CLEAR);
+    Bind(m_sectorCount, IDC_SECTOR_COUNT);
+    Bind(m_timeCode, IDC_TIME_CODE);
+}
+
+BOOL CStatusDialog::OnInitDialog() {
+    m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    SetTimer(hwnd_, 0, 1000, nullptr);
+    m_toolTip.Create(hwnd_);
+    m_toolTip.Add(IDC_INDICATOR, IDS_TIP_INDICATOR);
+    m_toolTip.Add(IDC_SECTOR_COUNT, IDS_TIP_SECTOR_COUNT);
+    m_toolTip.Add(IDC_TIME_CODE, IDS_TIP_TIME_CODE);
+    m_toolTip.Add(IDC_CLEAR, IDS_TIP_CLEAR);
+    m_toolTip.SetMaxWidth(400);
+    RefreshFromDrive();
+    return TRUE;
+}
+
+void CStatusDialog::RefreshFromDrive() {
+    vrx::FeatureState state;
+    vrx::ReadFeatureState(state);
+    const bool supported = state.RealTimeAvailable();
+    for (int id : kShownWithCounters) Show(id, supported);
+    if (supported) {
+        SetTextFromTable(IDC_SECTOR_CAPTION, IDS_SECTOR_CAPTION);
+        SetTextFromTable(IDC_TIME_CAPTION, IDS_TIME_CAPTION);
+        SetTextFromTable(IDC_HEADING, IDS_ERROR_INDICATOR);
+    } else {
+        SetTextFromTable(IDC_HEADING, IDS_NO_REAL_TIME);
+    }
+}
+
+void CStatusDialog::OnTimer() {
+    if (!g_statusPageActive) return;
+    vrx::FeatureState state;
+    vrx::ReadFeatureState(state);
+    if (!state.RealTimeAvailable()) return;
+    vrx::ErrorCounters counters;
+    vrx::ReadErrorCounters(counters);
+    m_indicator.m_grade = vrx::ComputeQualityGrade(counters);
+    RedrawWindow(m_indicator.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    SetTextFromTable(IDC_GRADE_TEXT, pages::GradeWordId(m_indicator.m_grade));
+    wchar_t count[16];
+    std::swprintf(count, 16, L"%u", counters.transferredSectors);
+    SetText(IDC_SECTOR_COUNT, count);
+    const std::string time = vrx::FormatTimeCode(counters.lastSectorTime);
+    SetText(IDC_TIME_CODE, std::wstring(time.begin(), time.end()));
+}
+
+bool CStatusDialog::OnCommand(WORD id, WORD code, HWND) {
+    if (id == IDC_CLEAR && code == BN_CLICKED) {
+        vrx::ClearErrorCounters();
+        return true;
+    }
+    return false;
+}
+
+bool CStatusDialog::PreTranslateMessage(MSG* message) {
+    m_toolTip.Relay(message);
+    return ui::Dialog::PreTranslateMessage(message);
+}
+
+bool CStatusDialog::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) {
+    if (message == WM_TIMER) {
+        OnTimer();
+        return false;
+    }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && m_brush) {
+        if (message == WM_CTLCOLORSTATIC) {
+            const HDC dc = reinterpret_cast<HDC>(w);
+            const bool fatal = reinterpret_cast<HWND>(l) == m_gradeText.Handle() && m_indicator.m_grade == 8;
+            SetTextColor(dc, fatal ? RGB(255, 0, 0) : RGB(0, 0, 0));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        }
+        result = reinterpret_cast<INT_PTR>(m_brush);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,34 @@
+// The Status page: the drive's read-error counters, live while the Status tab is shown.
+#pragma once
+
+#include "pages/error_indicator.h"
+#include "ui/ui.h"
+
+class CStatusDialog : public ui::Dialog {
+public:
+    // Creates the page as a hidden child of `parent` and records it in g_statusPage.
+    explicit CStatusDialog(HWND parent);
+    ~CStatusDialog() override;
+
+    // Shows the counters, or the not-supported heading, for the drive open now.
+    void RefreshFromDrive();
+    // One timer tick: while the Status tab is selected, reads the drive and shows the grade.
+    void OnTimer();
+
+    bool PreTranslateMessage(MSG* message) override;
+
+    CErrorIndicator m_indicator;
+
+protected:
+    void DoDataExchange() override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code, HWND control) override;
+    bool OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    HBRUSH m_brush = nullptr;
+    ui::ToolTip m_toolTip;
+    ui::Window m_gradeText, m_sectorCaption, m_timeCaption, m_heading, m_clearButton, m_sectorCount, m_timeCode;
+};

@@ -1,0 +1,148 @@
+#include "pages/utility_page.h"
+
+#include <cwchar>
+
+#include "command/commands.h"
+#include "command/quality.h"
+#include "pages/page_logic.h"
+#include "shell/app.h"
+#include "shell/main_dialog.h"
+#include "shell/resource.h"
+
+namespace {
+constexpr int kButtons[] = {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS};
+constexpr UINT_PTR kCountdownTimer = 0;
+}  // namespace
+
+CUtilityDialog::CUtilityDialog(HWND parent)
+    : ui::Dialog(IDD_UTILITY), m_ejectGuard(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {
+    Create(parent);
+}
+
+CUtilityDialog::~CUtilityDialog() { CloseHandle(m_ejectGuard); }
+
+void CUtilityDialog::DoDataExchange() {
+    Bind(m_resultText, IDC_RESULT_TEXT);
+    Bind(m_powerGroup, IDC_POWER_GROUP);
+    Bind(m_ejectGroup, IDC_EJECT_GROUP);
+    Bind(m_spareText, IDC_SPARE_1041);
+    Bind(m_defaultsButton, IDC_DEFAULTS);
+}
+
+BOOL CUtilityDialog::OnInitDialog() {
+    m_toolTip.Create(hwnd_);
+    m_toolTip.Add(IDC_RUN, IDS_TIP_RUN);
+    m_toolTip.Add(IDC_DEFAULTS, IDS_TIP_DEFAULTS);
+    m_toolTip.Add(IDC_FORCE_EJECT, IDS_TIP_FORCE_EJECT);
+    m_toolTip.SetMaxWidth(300);
+    SetTextFromTable(IDC_POWER_GROUP, IDS_POWER_GROUP);
+    SetTextFromTable(IDC_EJECT_GROUP, IDS_EJECT_GROUP);
+    SetTextFromTable(IDC_RUN, IDS_RUN);
+    SetTextFromTable(IDC_FORCE_EJECT, IDS_FORCE_EJECT);
+    SetTextFromTable(IDC_EJECT, IDS_EJECT);
+    SetTextFromTable(IDC_DEFAULTS, IDS_DEFAULTS);
+    m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    return TRUE;
+}
+
+void CUtilityDialog::EnterBusy() {
+    SetText(IDC_RESULT_TEXT, L"");
+    for (int id : kButtons) Enable(id, false);
+    if (g_mainDialog) {
+        EnableWindow(g_mainDialog->m_driveBox.Handle(), FALSE);
+        g_mainDialog->m_busy = true;
+    }
+}
+
+void CUtilityDialog::LeaveBusy() {
+    for (int id : kButtons) Enable(id, true);
+    if (g_mainDialog) {
+        EnableWindow(g_mainDialog->m_driveBox.Handle(), TRUE);
+        g_mainDialog->m_busy = false;
+    }
+}
+
+void CUtilityDialog::RunPowerCheck() {
+    EnterBusy();
+    vrx::SuspendMediaNotification();
+    if (vrx::IsDiscPresent()) vrx::EjectDisc(false);
+    ui::Notice(hwnd_, IDS_INSERT_DISC);
+    if (!vrx::IsDiscPresent()) {
+        ui::Notice(hwnd_, IDS_NO_DISC);
+        vrx::ResumeMediaNotification();
+        LeaveBusy();
+        return;
+    }
+    vrx::StopDisc();
+    vrx::StartPowerTest();
+    m_elapsed = 0;
+    m_resultColour = 0;
+    m_counting = true;
+    SetTimer(hwnd_, kCountdownTimer, 1000, nullptr);
+}
+
+void CUtilityDialog::OnTimer() {
+    if (!m_counting) return;
+    if (const auto tick = pages::NextCountdownTick(m_elapsed)) {
+        m_elapsed = tick->elapsedMs;
+        wchar_t text[128];
+        std::swprintf(text, 128, ui::LoadText(IDS_COUNTDOWN).c_str(), tick->secondsLeft);
+        SetText(IDC_RESULT_TEXT, text);
+        return;
+    }
+    KillTimer(hwnd_, kCountdownTimer);
+    m_counting = false;
+    const bool answers = vrx::IsMakerDrive();
+    const std::uint32_t value = answers ? vrx::ReadPowerTestResult() : 0;
+    vrx::ResumeMediaNotification();
+    const pages::VerdictDisplay verdict = pages::DisplayOf(vrx::JudgePowerTest(answers, value));
+    m_resultColour = verdict.colour;
+    if (!answers && g_mainDialog) g_mainDialog->ScanDrives();
+    SetTextFromTable(IDC_RESULT_TEXT, verdict.stringId);
+    LeaveBusy();
+}
+
+void CUtilityDialog::ForceEjectDisc() {
+    if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_FORCE_EJECT)) return;
+    WaitForSingleObject(m_ejectGuard, INFINITE);
+    vrx::ForceEject();
+    vrx::Storage().Pause(std::chrono::milliseconds(1000));
+    ReleaseSemaphore(m_ejectGuard, 1, nullptr);
+}
+
+void CUtilityDialog::RestoreDefaults() {
+    if (ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_DEFAULTS)) vrx::RestoreFactoryDefaults();
+}
+
+bool CUtilityDialog::OnCommand(WORD id, WORD code, HWND) {
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+        case IDC_RUN: RunPowerCheck(); return true;
+        case IDC_FORCE_EJECT: ForceEjectDisc(); return true;
+        case IDC_DEFAULTS: RestoreDefaults(); return true;
+        case IDC_EJECT: vrx::EjectDisc(true); return true;
+        default: return false;
+    }
+}
+
+bool CUtilityDialog::PreTranslateMessage(MSG* message) {
+    m_toolTip.Relay(message);
+    return ui::Dialog::PreTranslateMessage(message);
+}
+
+bool CUtilityDialog::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) {
+    if (message == WM_TIMER) {
+        OnTimer();
+        return false;
+    }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && m_brush) {
+        if (message == WM_CTLCOLORSTATIC) {
+            const HDC dc = reinterpret_cast<HDC>(w);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            if (reinterpret_cast<HWND>(l) == m_resultText.Handle()) SetTextColor(dc, m_resultColour);
+        }
+        result = reinterpret_cast<INT_PTR>(m_brush);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,43 @@
+// The Utility page: the bus-power check, eject, forced eject and factory defaults.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/ui.h"
+
+class CUtilityDialog : public ui::Dialog {
+public:
+    explicit CUtilityDialog(HWND parent);
+    ~CUtilityDialog() override;
+
+    // One countdown tick of the bus-power check (timer 0 while it counts).
+    void OnTimer();
+
+    bool PreTranslateMessage(MSG* message) override;
+
+    std::uint32_t ResultColour() const { return m_resultColour; }
+    bool Counting() const { return m_counting; }
+
+protected:
+    void DoDataExchange() override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code, HWND control) override;
+    bool OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    void EnterBusy();
+    void LeaveBusy();
+    void RunPowerCheck();
+    void ForceEjectDisc();
+    void RestoreDefaults();
+
+    ui::ToolTip m_toolTip;
+    ui::Window m_resultText, m_powerGroup, m_ejectGroup, m_spareText, m_defaultsButton;
+    HBRUSH m_brush = nullptr;
+    std::uint32_t m_resultColour = 0;
+    std::uint32_t m_elapsed = 0;
+    bool m_counting = false;
+    HANDLE m_ejectGuard;
+};
