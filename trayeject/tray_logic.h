@@ -1,0 +1,149 @@
+// The parts of discpop that need no window and no device: the identity rule, the two CDBs,
+// the pass-through block and the letter search. Portable and header-only, so the native
+// tests reach them without windows.h.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace discpop {
+
+using Cdb = std::array<std::uint8_t, 12>;
+
+// Buffer id of the drive bridge's identity block and its length in bytes.
+inline constexpr std::uint8_t kIdentityBufferId = 0xF1;
+inline constexpr std::uint8_t kIdentityBlockLength = 48;
+// The identity field inside that block.
+inline constexpr std::size_t kIdentityOffset = 16;
+inline constexpr std::size_t kIdentityLength = 16;
+
+// Time-outs of the two commands, in seconds.
+inline constexpr std::uint32_t kReadTimeoutSeconds = 10;
+inline constexpr std::uint32_t kEjectTimeoutSeconds = 15;
+
+// True when bytes 16 to 31 of the 48-byte identity block equal one of the two supported
+// bridge identities exactly: all 16 bytes, case-sensitive, so a zero byte inside the field
+// makes it unequal.
+inline bool IsSupportedIdentity(const std::uint8_t* identityBlock) {
+    static constexpr char kKnown[][kIdentityLength + 1] = {"QRB 3306KM27    ", "QRB 3306GENERAL "};
+    const std::uint8_t* field = identityBlock + kIdentityOffset;
+    for (const char* known : kKnown)
+        if (std::memcmp(field, known, kIdentityLength) == 0) return true;
+    return false;
+}
+
+// READ BUFFER, mode data, of buffer `id` from offset 0; `length` is the allocation length.
+inline Cdb ReadBufferCdb(std::uint8_t id, std::uint8_t length) {
+    return {0x3C, 0x02, id, 0x00, 0x00, 0x00, 0x00, 0x00, length, 0x00, 0x00, 0x00};
+}
+
+// START STOP UNIT with LoEj 1, Start 0 and Immed 0: eject, and report when it is done.
+inline Cdb EjectCdb() { return {0x1B, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}; }
+
+// Direction codes of the pass-through request.
+enum class Direction : std::uint8_t {
+    DataIn = 1,  // the device sends data into the buffer
+    NoData = 2,  // nothing is transferred
+};
+
+// SCSI_PASS_THROUGH_DIRECT field for field: natural alignment gives the platform's own layout,
+// 44 bytes in a 32-bit process and 56 in a 64-bit one.
+struct PassThroughRequest {
+    std::uint16_t Length;
+    std::uint8_t ScsiStatus;
+    std::uint8_t PathId;
+    std::uint8_t TargetId;
+    std::uint8_t Lun;
+    std::uint8_t CdbLength;
+    std::uint8_t SenseInfoLength;
+    std::uint8_t DataIn;
+    std::uint32_t DataTransferLength;
+    std::uint32_t TimeOutValue;
+    void* DataBuffer;
+    std::uint32_t SenseInfoOffset;
+    std::uint8_t Cdb[16];
+};
+
+// The request, then room for the sense data; input and output of one request. In a 32-bit
+// process this is the 80-byte block with the sense area at offset 48.
+struct PassThroughBlock {
+    PassThroughRequest request;
+    std::uint32_t gap;
+    std::uint8_t sense[32];
+};
+
+inline constexpr std::uint8_t kSenseLength = 18;
+
+#define DISCPOP_AT(field, at) static_assert(offsetof(PassThroughRequest, field) == (at), #field)
+#if UINTPTR_MAX == 0xFFFFFFFFu
+DISCPOP_AT(Length, 0);
+DISCPOP_AT(ScsiStatus, 2);
+DISCPOP_AT(PathId, 3);
+DISCPOP_AT(TargetId, 4);
+DISCPOP_AT(Lun, 5);
+DISCPOP_AT(CdbLength, 6);
+DISCPOP_AT(SenseInfoLength, 7);
+DISCPOP_AT(DataIn, 8);
+DISCPOP_AT(DataTransferLength, 12);
+DISCPOP_AT(TimeOutValue, 16);
+DISCPOP_AT(DataBuffer, 20);
+DISCPOP_AT(SenseInfoOffset, 24);
+DISCPOP_AT(Cdb, 28);
+static_assert(sizeof(PassThroughRequest) == 44);
+static_assert(offsetof(PassThroughBlock, sense) == 48);
+static_assert(sizeof(PassThroughBlock) == 80);
+#else
+DISCPOP_AT(Length, 0);
+DISCPOP_AT(ScsiStatus, 2);
+DISCPOP_AT(PathId, 3);
+DISCPOP_AT(TargetId, 4);
+DISCPOP_AT(Lun, 5);
+DISCPOP_AT(CdbLength, 6);
+DISCPOP_AT(SenseInfoLength, 7);
+DISCPOP_AT(DataIn, 8);
+DISCPOP_AT(DataTransferLength, 12);
+DISCPOP_AT(TimeOutValue, 16);
+DISCPOP_AT(DataBuffer, 24);
+DISCPOP_AT(SenseInfoOffset, 32);
+DISCPOP_AT(Cdb, 36);
+static_assert(sizeof(PassThroughRequest) == 56);
+static_assert(offsetof(PassThroughBlock, sense) == 60);
+static_assert(sizeof(PassThroughBlock) == 96);
+#endif
+#undef DISCPOP_AT
+
+// Zero-fills the block and sets it up for one command. `data` receives `length` bytes for
+// DataIn; for NoData the length must be 0 and `data` null.
+inline void FillPassThrough(PassThroughBlock& block, std::uint32_t timeoutSeconds, Direction direction,
+                            std::uint32_t length, void* data, const Cdb& cdb) {
+    std::memset(&block, 0, sizeof block);
+    PassThroughRequest& r = block.request;
+    r.Length = sizeof(PassThroughRequest);
+    r.CdbLength = static_cast<std::uint8_t>(cdb.size());
+    r.SenseInfoLength = kSenseLength;
+    r.DataIn = static_cast<std::uint8_t>(direction);
+    r.DataTransferLength = length;
+    r.TimeOutValue = timeoutSeconds;
+    r.DataBuffer = data;
+    r.SenseInfoOffset = offsetof(PassThroughBlock, sense);
+    std::memcpy(r.Cdb, cdb.data(), cdb.size());
+}
+
+// The letter that FindSupportedDrive reports when it finds none.
+inline constexpr char kNoDrive = 'C';
+
+// Tries the letters from `start` (either case) up to 'Z' in ascending order and returns the
+// first for which `isSupported(letter, context)` is true; kNoDrive when none is, or when
+// `start` lies outside D to Z. Drive C is never tried.
+inline char FirstSupportedLetter(char start, bool (*isSupported)(char letter, void* context),
+                                 void* context) {
+    if (start >= 'a' && start <= 'z') start = static_cast<char>(start - 'a' + 'A');
+    if (start < 'D' || start > 'Z') return kNoDrive;
+    for (char letter = start; letter <= 'Z'; ++letter)
+        if (isSupported(letter, context)) return letter;
+    return kNoDrive;
+}
+
+}  // namespace discpop
