@@ -9,6 +9,11 @@
 #include "shell/help_file.h"
 #include "shell/resource.h"
 
+CDiscpanelDlg* g_mainDialog = nullptr;
+CDialogSetting2Bd8* g_settingPage = nullptr;
+CStatusDialog* g_statusPage = nullptr;
+bool g_statusPageActive = false;
+
 namespace {
 
 // Text as Windows shows it: the drive's single-byte characters in the ANSI code page.

@@ -1,0 +1,142 @@
+#include "support.h"
+
+#include "tests/native/sim_fixture.h"
+
+namespace panel_test {
+
+void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+bool JapaneseInterface() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
+
+namespace {
+
+struct Answering {
+    std::vector<int> answers;
+    std::vector<MessageBoxSeen> seen;
+};
+Answering* g_answering = nullptr;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+    wchar_t cls[32];
+    GetClassNameW(window, cls, 32);
+    if (IsWindowVisible(window) && std::wstring(cls) == L"#32770" && !ui::Dialog::FromHandle(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring WindowText(HWND w) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(w, text, 1024);
+    return text;
+}
+
+void CALLBACK AnswerTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_answering) return;
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    MessageBoxSeen seen;
+    seen.caption = WindowText(box);
+    seen.style = GetWindowLongW(box, GWL_STYLE);
+    seen.hadOk = GetDlgItem(box, IDOK) != nullptr;
+    seen.hadCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    // The text is the box's static with id 0xFFFF; the icon is a static with SS_ICON.
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[32];
+        GetClassNameW(child, cls, 32);
+        if (std::wstring(cls) != L"Static") continue;
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            seen.exclamation = true;
+        else if (!WindowText(child).empty())
+            seen.text = WindowText(child);
+    }
+    const int answer = g_answering->answers.empty() ? IDCANCEL : g_answering->answers.front();
+    if (!g_answering->answers.empty()) g_answering->answers.erase(g_answering->answers.begin());
+    g_answering->seen.push_back(seen);
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+}
+
+}  // namespace
+
+std::vector<MessageBoxSeen> AnsweringMessageBoxes(std::vector<int> answers, const std::function<void()>& action) {
+    Answering answering{std::move(answers), {}};
+    g_answering = &answering;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerTick);
+    action();
+    KillTimer(nullptr, timer);
+    g_answering = nullptr;
+    return answering.seen;
+}
+
+void Panel::SetUp() {
+    vrx::UseStorage(&computer);
+    g_statusPageActive = false;
+}
+
+void Panel::TearDown() {
+    if (dlg && dlg->Handle()) DestroyWindow(dlg->Handle());
+    dlg.reset();
+    Pump();
+    EXPECT_EQ(g_settingPage, nullptr);
+    EXPECT_EQ(g_statusPage, nullptr);
+    vrx::OpenDrive(0);
+    vrx::ResumeMediaNotification();
+    vrx::UseStorage(nullptr);
+    g_statusPageActive = false;
+    for (const std::string& v : computer.Violations()) ADD_FAILURE() << "malformed request: " << v;
+}
+
+void Panel::Start() {
+    dlg = std::make_unique<CDiscpanelDlg>();
+    ASSERT_TRUE(dlg->Create(nullptr));
+    Pump();
+}
+
+void Panel::ClickTab(int index) {
+    RECT r;
+    ASSERT_TRUE(SendMessageW(Tabs(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(Tabs(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(Tabs(), WM_LBUTTONUP, 0, at);
+    Pump();
+}
+
+void Panel::ChooseDrive(int index) {
+    HWND box = GetDlgItem(Main(), IDC_DRIVE_BOX);
+    SendMessageW(box, CB_SETCURSEL, index, 0);
+    SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(IDC_DRIVE_BOX, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    Pump();
+}
+
+void Panel::Click(ui::Dialog* page, int id) {
+    SendMessageW(GetDlgItem(page->Handle(), id), BM_CLICK, 0, 0);
+    Pump();
+}
+
+std::vector<std::string> Panel::Sent() const {
+    std::vector<std::string> lines;
+    for (const auto& e : computer.Commands()) lines.push_back(std::string(1, e.letter) + " " + vrx::testing::HexBytes(e.cdb));
+    return lines;
+}
+
+int Panel::CountSent(std::uint8_t opcode) const {
+    int n = 0;
+    for (const auto& e : computer.Commands()) n += e.Is(opcode);
+    return n;
+}
+
+std::wstring Panel::ItemText(HWND window, int id) const {
+    wchar_t text[512] = {};
+    GetDlgItemTextW(window, id, text, 512);
+    return text;
+}
+
+}  // namespace panel_test

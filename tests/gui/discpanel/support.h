@@ -1,0 +1,70 @@
+// Driving the real discpanel dialogs in-process under Wine, on the simulated drive.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command/commands.h"
+#include "pages/setting_page.h"
+#include "pages/status_page.h"
+#include "pages/utility_page.h"
+#include "shell/app.h"
+#include "shell/main_dialog.h"
+#include "shell/resource.h"
+#include "sim/sim.h"
+
+namespace panel_test {
+
+// Runs every message that is waiting.
+void Pump();
+
+// True when the user interface is Japanese (the resource loader then picks 1041).
+bool JapaneseInterface();
+
+// The answer a message box gets from the "user", and what the box showed.
+struct MessageBoxSeen {
+    std::wstring text, caption;
+    LONG style = 0;      // of the box window
+    bool hadOk = false, hadCancel = false;
+    bool exclamation = false;
+};
+
+// Answers every message box that opens while `action` runs, in order, with the given
+// buttons (IDOK or IDCANCEL); records what each box showed.
+std::vector<MessageBoxSeen> AnsweringMessageBoxes(std::vector<int> answers, const std::function<void()>& action);
+
+// A main window on the simulated computer, created modeless so the test can drive it.
+class Panel : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the main window (the scan runs in its initialisation).
+    void Start();
+    // Clicks a tab as the user does (the tab control notifies the main window).
+    void ClickTab(int index);
+    // Picks a drive-box item as the user does (CBN_SELCHANGE reaches the main window).
+    void ChooseDrive(int index);
+    // Clicks a button of a page.
+    void Click(ui::Dialog* page, int id);
+    // Commands as sent since the last ClearTrace, as "E 3C 01 F4 ..." lines.
+    std::vector<std::string> Sent() const;
+    int CountSent(std::uint8_t opcode) const;
+
+    HWND Main() const { return dlg->Handle(); }
+    HWND Tabs() const { return GetDlgItem(Main(), IDC_TABS); }
+    std::wstring ItemText(HWND window, int id) const;
+    bool Visible(ui::Dialog* page) const { return IsWindowVisible(page->Handle()) != FALSE; }
+
+    vrx::sim::Computer computer;
+    std::unique_ptr<CDiscpanelDlg> dlg;
+};
+
+}  // namespace panel_test
