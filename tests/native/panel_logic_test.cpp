@@ -1,0 +1,231 @@
+// discpanel's decisions that need no window: what the Setting page shows and sends, the
+// countdown and verdict of the bus-power check, the indicator's geometry, the help file.
+#include <gtest/gtest.h>
+
+#include "pages/page_logic.h"
+#include "shell/help_file.h"
+
+namespace pages {
+namespace {
+
+using vrx::ExactRipMode;
+using vrx::QuietMode;
+
+TEST(SettingPage, QuietSelectionFirstMatchWins) {
+    struct Case {
+        QuietTicks ticks;
+        QuietMode expected;
+    } cases[] = {
+        {{false, true, true, true}, QuietMode::Off},
+        {{true, true, true, true}, QuietMode::PersistentQuiet},
+        {{true, false, true, true}, QuietMode::Quiet},
+        {{true, false, false, true}, QuietMode::Performance},
+        {{true, false, false, false}, QuietMode::Quiet},  // ON with no radio ticked
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuietSelection(c.ticks), c.expected)
+            << c.ticks.on << c.ticks.persistent << c.ticks.quiet << c.ticks.performance;
+}
+
+TEST(SettingPage, ExactRipSelectionFirstMatchWins) {
+    struct Case {
+        ExactRipTicks ticks;
+        ExactRipMode expected;
+    } cases[] = {
+        {{false, true, true}, ExactRipMode::Off},
+        {{true, true, true}, ExactRipMode::Perfect},
+        {{true, false, true}, ExactRipMode::Master},
+        {{true, false, false}, ExactRipMode::Perfect},  // ON with no radio ticked
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExactRipSelection(c.ticks), c.expected) << c.ticks.on << c.ticks.perfect << c.ticks.master;
+}
+
+TEST(SettingPage, RefreshShowsTheDrivesModes) {
+    struct Quiet {
+        QuietMode mode;
+        bool on, persistent, quiet, performance, enabled;
+    } quiet[] = {
+        {QuietMode::Off, false, false, false, false, false},
+        {QuietMode::PersistentQuiet, true, true, false, false, true},
+        {QuietMode::Quiet, true, false, true, false, true},
+        {QuietMode::Performance, true, false, false, true, true},
+    };
+    for (const Quiet& q : quiet) {
+        const QuietView v = ViewOf(q.mode);
+        EXPECT_EQ(v.ticks.on, q.on) << int(q.mode);
+        EXPECT_EQ(v.ticks.persistent, q.persistent) << int(q.mode);
+        EXPECT_EQ(v.ticks.quiet, q.quiet) << int(q.mode);
+        EXPECT_EQ(v.ticks.performance, q.performance) << int(q.mode);
+        EXPECT_EQ(v.radiosEnabled, q.enabled) << int(q.mode);
+        EXPECT_EQ(QuietSelection(v.ticks), q.mode) << "shown and sent back unchanged";
+    }
+    struct Rip {
+        ExactRipMode mode;
+        bool on, perfect, master, enabled;
+    } rips[] = {
+        {ExactRipMode::Off, false, false, false, false},
+        {ExactRipMode::Perfect, true, true, false, true},
+        {ExactRipMode::Master, true, false, true, true},
+    };
+    for (const Rip& r : rips) {
+        const ExactRipView v = ViewOf(r.mode);
+        EXPECT_EQ(v.ticks.on, r.on) << int(r.mode);
+        EXPECT_EQ(v.ticks.perfect, r.perfect) << int(r.mode);
+        EXPECT_EQ(v.ticks.master, r.master) << int(r.mode);
+        EXPECT_EQ(v.enabled, r.enabled) << int(r.mode);
+        EXPECT_EQ(ExactRipSelection(v.ticks), r.mode);
+    }
+}
+
+TEST(SettingPage, Confirmations) {
+    SettingClick tickRealTimeWithQuietOff;
+    tickRealTimeWithQuietOff.realTime = true;
+    EXPECT_TRUE(AsksToEnableQuiet(tickRealTimeWithQuietOff));
+    EXPECT_FALSE(AsksToDisableRealTime(tickRealTimeWithQuietOff)) << "the quiet box did not change";
+
+    SettingClick realTimeAlreadyOn = tickRealTimeWithQuietOff;
+    realTimeAlreadyOn.rememberedRealTime = true;
+    EXPECT_FALSE(AsksToEnableQuiet(realTimeAlreadyOn)) << "the drive already had it";
+
+    SettingClick untickQuietWithRealTime;
+    untickQuietWithRealTime.realTime = true;
+    untickQuietWithRealTime.rememberedRealTime = true;
+    untickQuietWithRealTime.rememberedQuietOn = true;
+    EXPECT_TRUE(AsksToDisableRealTime(untickQuietWithRealTime));
+    EXPECT_FALSE(AsksToEnableQuiet(untickQuietWithRealTime));
+
+    SettingClick untickQuietAlone;
+    untickQuietAlone.rememberedQuietOn = true;
+    EXPECT_FALSE(AsksToDisableRealTime(untickQuietAlone));
+}
+
+TEST(SettingPage, WritesOfAClick) {
+    SettingClick c;
+    c.realTime = true;
+    c.exactRip = {true, false, true};
+    c.save = true;
+    c.ejectAtPowerOn = true;
+    SettingWrites w = WritesFor(c, true, false);  // agreed to enable the quiet feature
+    EXPECT_EQ(w.alternate, QuietMode::Off) << "the alternate code follows the controls";
+    EXPECT_EQ(w.quiet, QuietMode::Quiet);
+    EXPECT_EQ(w.exactRip, ExactRipMode::Master);
+    EXPECT_TRUE(w.realTime);
+    EXPECT_TRUE(w.save);
+    EXPECT_TRUE(w.ejectAtPowerOn);
+
+    w = WritesFor(c, false, true);  // agreed to disable real time
+    EXPECT_EQ(w.quiet, QuietMode::Off);
+    EXPECT_FALSE(w.realTime);
+
+    c.exactRip = {};
+    EXPECT_TRUE(WritesFor(c, false, false).realTime) << "sent whatever the ExactRip mode";
+}
+
+TEST(UtilityPage, CountdownShowsTwentyFourToZeroThenEnds) {
+    std::vector<int> shown;
+    std::uint32_t elapsed = 0;
+    int ticks = 0;
+    while (const auto tick = NextCountdownTick(elapsed)) {
+        shown.push_back(tick->secondsLeft);
+        elapsed = tick->elapsedMs;
+        ASSERT_LT(++ticks, 100) << "the countdown never ends";
+    }
+    ASSERT_EQ(shown.size(), kCountdownTicks);
+    EXPECT_EQ(shown.front(), 24);
+    EXPECT_EQ(shown.back(), 0);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] - 1);
+    EXPECT_EQ(elapsed, 25000u) << "the 26th tick finds 25000 and gives the verdict";
+    EXPECT_TRUE(NextCountdownTick(24000).has_value());
+    EXPECT_FALSE(NextCountdownTick(24001).has_value());
+}
+
+TEST(UtilityPage, VerdictTextAndColour) {
+    struct Case {
+        bool answers;
+        std::uint32_t value;
+        unsigned id;
+        std::uint32_t colour;
+    } cases[] = {
+        {true, 4401, 229, 0x008000}, {true, 4400, 228, 0x0082FF}, {true, 0, 228, 0x0082FF}, {false, 9000, 227, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        const VerdictDisplay d = DisplayOf(vrx::JudgePowerTest(c.answers, c.value));
+        EXPECT_EQ(d.stringId, c.id) << c.value;
+        EXPECT_EQ(d.colour, c.colour) << c.value;
+    }
+}
+
+TEST(ErrorIndicator, CellGeometry) {
+    const auto cells = IndicatorCells(91, 18);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(cells[i].left, i * 11 + 1) << i;
+        EXPECT_EQ(cells[i].right, (i + 1) * 11 - 1) << i;
+        EXPECT_EQ(cells[i].right - cells[i].left, 9) << i;
+        EXPECT_EQ(cells[i].top, 2);
+        EXPECT_EQ(cells[i].bottom, 16);
+        EXPECT_EQ(cells[i].middle, 8) << "(H - 2) / 2, not the midpoint of the cell";
+    }
+    EXPECT_EQ(91 - cells[7].right, 3 + 1) << "three spare columns right of the last cell's gap";
+    EXPECT_EQ(IndicatorCells(91, 19)[0].middle, 8);
+    EXPECT_EQ(IndicatorCells(7, 10)[0].right, -1) << "narrower than eight pixels: empty cells";
+}
+
+TEST(ErrorIndicator, Bands) {
+    struct Case {
+        vrx::QualityGrade grade;
+        std::uint32_t colour;
+        Rgb16 edge, middle;
+    } cases[] = {
+        {0, 0x00FF00, {0, 0xFF00, 0}, {0x8000, 0xFF00, 0x8000}},
+        {2, 0x00FF00, {0, 0xFF00, 0}, {0x8000, 0xFF00, 0x8000}},
+        {3, 0x00FFFF, {0xFF00, 0xFF00, 0}, {0xFF00, 0x8000, 0x8000}},
+        {5, 0x00FFFF, {0xFF00, 0xFF00, 0}, {0xFF00, 0x8000, 0x8000}},
+        {6, 0x0000FF, {0xFF00, 0, 0}, {0xFF00, 0x8000, 0x8000}},
+        {8, 0x0000FF, {0xFF00, 0, 0}, {0xFF00, 0x8000, 0x8000}},
+    };
+    for (const Case& c : cases) {
+        const IndicatorBand b = BandOf(c.grade);
+        EXPECT_EQ(b.colour, c.colour) << int(c.grade);
+        EXPECT_EQ(b.edge.red, c.edge.red) << int(c.grade);
+        EXPECT_EQ(b.edge.green, c.edge.green) << int(c.grade);
+        EXPECT_EQ(b.edge.blue, c.edge.blue) << int(c.grade);
+        EXPECT_EQ(b.middle.red, c.middle.red) << int(c.grade);
+        EXPECT_EQ(b.middle.green, c.middle.green) << int(c.grade);
+        EXPECT_EQ(b.middle.blue, c.middle.blue) << int(c.grade);
+    }
+    EXPECT_EQ(LitCells(0), 0);
+    EXPECT_EQ(LitCells(8), 8);
+    EXPECT_EQ(LitCells(200), 8) << "never beyond the eight cells";
+}
+
+}  // namespace
+}  // namespace pages
+
+namespace shell {
+namespace {
+
+TEST(HelpFile, NameFromModelAndLocale) {
+    struct Case {
+        std::string model;
+        unsigned long locale;
+        std::string file;
+    } cases[] = {
+        {"VRX-K210", 1033, "VRX-K210_English.chm"},
+        {"VRX-K210", 1041, "VRX-K210_Japanese.chm"},
+        {"VRX-K210", 2057, "VRX-K210_English.chm"},
+        {"", 1033, "_English.chm"},
+        {"OPTIWAREDVD-RW DW-880   2.10", 1041, "OPTIWAREDVD-RW DW-880   2.10_Japanese.chm"},
+        {"..\\..\\Windows\\evil", 1033, "_English.chm"},
+        {"a/b", 1033, "_English.chm"},
+        {"C:model", 1033, "_English.chm"},
+        {"..", 1033, "_English.chm"},
+        {"bell\a", 1033, "_English.chm"},
+        {"del\x7f", 1033, "_English.chm"},
+        {"v1.0 (rev. 2)", 1033, "v1.0 (rev. 2)_English.chm"},  // single dots are fine
+    };
+    for (const Case& c : cases) EXPECT_EQ(HelpFileName(c.model, c.locale), c.file) << c.model;
+}
+
+}  // namespace
+}  // namespace shell
