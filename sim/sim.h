@@ -113,6 +113,7 @@ public:
     void RemoveDisc();            // opens the tray and takes the disc out
     void PowerCycle(Millis now);  // unsaved settings are lost; eject at power-on is honoured
     void ReadAudio(std::uint32_t sectors);  // a ripping program reads audio sectors
+    void SetCurrent(const DriveSettingsState& settings) { current_ = settings; }  // as left by earlier use
 
     // What the drive holds now.
     const DriveSettingsState& Current() const { return current_; }
