@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "trayeject/discpop.h"
-#include "trayeject/drive_calls.h"
+#include "trayeject/system_calls.h"
 #include "trayeject/resource.h"
 #include "trayeject/tray_logic.h"
 
@@ -90,7 +90,7 @@ BOOL AddTrayIcon(HWND window) {
     icon.uCallbackMessage = kIconMessage;
     icon.hIcon = static_cast<HICON>(
         LoadImageA(g_hInstance, MAKEINTRESOURCEA(IDI_DISCPOP), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    return Shell_NotifyIconA(NIM_ADD, &icon);  // the tip stays empty
+    return g_system.notifyIcon(NIM_ADD, &icon);  // the tip stays empty
 }
 
 void RemoveTrayIcon(HWND window) {
@@ -98,13 +98,13 @@ void RemoveTrayIcon(HWND window) {
     icon.cbSize = kNotifyIconSize;
     icon.hWnd = window;
     icon.uID = kIconId;
-    Shell_NotifyIconA(NIM_DELETE, &icon);
+    g_system.notifyIcon(NIM_DELETE, &icon);
 }
 
 HANDLE OpenDriveHandle(char letter) {
     char path[7];  // for E: backslash, backslash, point, backslash, E, colon
     wsprintfA(path, "\\\\.\\%c:", letter);
-    HANDLE drive = g_driveCalls.createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE drive = g_system.createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return drive == INVALID_HANDLE_VALUE ? nullptr : drive;
 }
@@ -116,7 +116,7 @@ bool SendCommand(HANDLE drive, DWORD timeoutSeconds, Direction direction, DWORD 
     FillPassThrough(block, timeoutSeconds, direction, length,
                     direction == Direction::DataIn ? g_dataBuffer : nullptr, cdb);
     DWORD returned = 0;
-    if (!g_driveCalls.deviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
+    if (!g_system.deviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
                                       sizeof block, &returned, nullptr))
         return false;
     return block.request.ScsiStatus == 0;
@@ -141,7 +141,7 @@ bool ProbeLetter(char letter, void*) {
     HANDLE drive = OpenDriveHandle(letter);
     if (!drive) return false;
     const bool supported = IsSupportedDrive(drive);
-    g_driveCalls.closeHandle(drive);
+    g_system.closeHandle(drive);
     return supported;
 }
 
@@ -155,7 +155,7 @@ void Eject() {
     if (letter == kNoDrive) return;
     if (HANDLE drive = OpenDriveHandle(letter)) {
         TrayEject(drive);
-        g_driveCalls.closeHandle(drive);
+        g_system.closeHandle(drive);
     }
 }
 
@@ -192,8 +192,9 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 SendMessageA(window, WM_CLOSE, 0, 0);
             return 0;
         case WM_CLOSE:
+            // g_iconAdded stays set: destroying the window deactivates the program, and the
+            // WM_ACTIVATEAPP that brings must not add the icon again.
             if (g_iconAdded) RemoveTrayIcon(window);
-            g_iconAdded = false;
             DestroyWindow(window);
             return 0;
         case WM_DESTROY:

@@ -1,8 +1,8 @@
-// discpop.exe reaches the drives through the system itself.
-#include "trayeject/drive_calls.h"
+// discpop.exe calls the system itself.
+#include "trayeject/system_calls.h"
 
 namespace discpop {
 
-const DriveCalls g_driveCalls = {CreateFileA, DeviceIoControl, CloseHandle};
+const SystemCalls g_system = {CreateFileA, DeviceIoControl, CloseHandle, Shell_NotifyIconA};
 
 }  // namespace discpop
