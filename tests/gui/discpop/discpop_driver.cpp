@@ -369,11 +369,12 @@ void StaleAtom() {
     ExitAndCheck(d, w);
 }
 
-// For the screenshots: opens the menu of the running copy at a fixed place and prints its
-// rectangle ("x y width height"); the menu stays open.
+// For the screenshots: opens the menu of a copy started by the caller at a fixed place and
+// prints its rectangle ("menu x y width height"); the menu stays open.
 void OpenMenu() {
-    HWND w = FindWindowA(kName, nullptr);
-    Check(w != nullptr, "discpop runs");
+    HWND w = nullptr;
+    Check(WaitFor([&] { return (w = FindWindowA(kName, nullptr)) != nullptr && IconShown(w); }),
+          "discpop runs and shows its icon");
     if (!w) return;
     SetCursorPos(160, 120);
     PostMessageA(w, kIconMessage, kIconId, WM_RBUTTONUP);
