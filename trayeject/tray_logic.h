@@ -76,42 +76,25 @@ struct PassThroughBlock {
 
 inline constexpr std::uint8_t kSenseLength = 18;
 
-#define DISCPOP_AT(field, at) static_assert(offsetof(PassThroughRequest, field) == (at), #field)
-#if UINTPTR_MAX == 0xFFFFFFFFu
-DISCPOP_AT(Length, 0);
-DISCPOP_AT(ScsiStatus, 2);
-DISCPOP_AT(PathId, 3);
-DISCPOP_AT(TargetId, 4);
-DISCPOP_AT(Lun, 5);
-DISCPOP_AT(CdbLength, 6);
-DISCPOP_AT(SenseInfoLength, 7);
-DISCPOP_AT(DataIn, 8);
-DISCPOP_AT(DataTransferLength, 12);
-DISCPOP_AT(TimeOutValue, 16);
-DISCPOP_AT(DataBuffer, 20);
-DISCPOP_AT(SenseInfoOffset, 24);
-DISCPOP_AT(Cdb, 28);
-static_assert(sizeof(PassThroughRequest) == 44);
-static_assert(offsetof(PassThroughBlock, sense) == 48);
-static_assert(sizeof(PassThroughBlock) == 80);
-#else
-DISCPOP_AT(Length, 0);
-DISCPOP_AT(ScsiStatus, 2);
-DISCPOP_AT(PathId, 3);
-DISCPOP_AT(TargetId, 4);
-DISCPOP_AT(Lun, 5);
-DISCPOP_AT(CdbLength, 6);
-DISCPOP_AT(SenseInfoLength, 7);
-DISCPOP_AT(DataIn, 8);
-DISCPOP_AT(DataTransferLength, 12);
-DISCPOP_AT(TimeOutValue, 16);
-DISCPOP_AT(DataBuffer, 24);
-DISCPOP_AT(SenseInfoOffset, 32);
-DISCPOP_AT(Cdb, 36);
-static_assert(sizeof(PassThroughRequest) == 56);
-static_assert(offsetof(PassThroughBlock, sense) == 60);
-static_assert(sizeof(PassThroughBlock) == 96);
-#endif
+// Offsets in a 32-bit and in a 64-bit process.
+#define DISCPOP_AT(field, in32, in64) \
+    static_assert(offsetof(PassThroughRequest, field) == (sizeof(void*) == 4 ? (in32) : (in64)), #field)
+DISCPOP_AT(Length, 0, 0);
+DISCPOP_AT(ScsiStatus, 2, 2);
+DISCPOP_AT(PathId, 3, 3);
+DISCPOP_AT(TargetId, 4, 4);
+DISCPOP_AT(Lun, 5, 5);
+DISCPOP_AT(CdbLength, 6, 6);
+DISCPOP_AT(SenseInfoLength, 7, 7);
+DISCPOP_AT(DataIn, 8, 8);
+DISCPOP_AT(DataTransferLength, 12, 12);
+DISCPOP_AT(TimeOutValue, 16, 16);
+DISCPOP_AT(DataBuffer, 20, 24);
+DISCPOP_AT(SenseInfoOffset, 24, 32);
+DISCPOP_AT(Cdb, 28, 36);
+static_assert(sizeof(PassThroughRequest) == (sizeof(void*) == 4 ? 44 : 56));
+static_assert(offsetof(PassThroughBlock, sense) == (sizeof(void*) == 4 ? 48 : 60));
+static_assert(sizeof(PassThroughBlock) == (sizeof(void*) == 4 ? 80 : 96));
 #undef DISCPOP_AT
 
 // Zero-fills the block and sets it up for one command. `data` receives `length` bytes for

@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim.h"
+#include "sim_fixture.h"
 #include "trayeject/tray_logic.h"
 
 namespace discpop {
 namespace {
 
-std::string Hex(const std::uint8_t* p, std::size_t n) {
-    std::string s;
-    char b[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
+using vrx::testing::HexBytes;
 
 // A 48-byte identity block with `field` (16 bytes) at `at`, the rest filled with `fill`.
 std::vector<std::uint8_t> IdentityBlock(const std::string& field, std::size_t at = kIdentityOffset,
@@ -79,7 +71,7 @@ TEST(DiscpopCommands, CdbBytes) {
         {"longest read", ReadBufferCdb(0xF4, 255), "3C 02 F4 00 00 00 00 00 FF 00 00 00"},
         {"eject", EjectCdb(), "1B 00 00 00 02 00 00 00 00 00 00 00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Hex(c.cdb.data(), c.cdb.size()), c.bytes) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(HexBytes(c.cdb.data(), c.cdb.size()), c.bytes) << c.name;
 }
 
 struct BlockCase {
@@ -111,12 +103,7 @@ TEST_P(DiscpopBlock, FieldsAndNothingElse) {
     EXPECT_EQ(r.TimeOutValue, c.timeout);
     EXPECT_EQ(r.DataBuffer, c.withData ? data : nullptr);
     EXPECT_EQ(r.SenseInfoOffset, offsetof(PassThroughBlock, sense));
-    EXPECT_EQ(Hex(r.Cdb, 16), Hex(c.cdb.data(), 12) + " 00 00 00 00");
-    if (sizeof(void*) == 4) {
-        EXPECT_EQ(r.Length, 44);
-        EXPECT_EQ(r.SenseInfoOffset, 48u);
-        EXPECT_EQ(sizeof block, 80u);
-    }
+    EXPECT_EQ(HexBytes(r.Cdb, 16), HexBytes(c.cdb.data(), 12) + " 00 00 00 00");
 
     // Clear the fields just checked: every other byte (padding, gap, sense area) must be 0.
     PassThroughBlock rest = block;
