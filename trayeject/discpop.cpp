@@ -9,8 +9,8 @@
 #include <cstddef>
 
 #include "trayeject/discpop.h"
-#include "trayeject/system_calls.h"
 #include "trayeject/resource.h"
+#include "trayeject/system_calls.h"
 #include "trayeject/tray_logic.h"
 
 using namespace discpop;
@@ -36,7 +36,7 @@ static_assert(sizeof(PassThroughRequest) == sizeof(SCSI_PASS_THROUGH_DIRECT));
 static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014);
 static_assert(static_cast<int>(Direction::DataIn) == SCSI_IOCTL_DATA_IN);
 static_assert(static_cast<int>(Direction::NoData) == SCSI_IOCTL_DATA_UNSPECIFIED);
-static_assert(IDM_EXIT == IDM_EJECT + 1 && kIconMessage == WM_APP + 1);
+static_assert(kIconMessage == WM_APP + 1);
 
 namespace {
 
@@ -105,7 +105,7 @@ HANDLE OpenDriveHandle(char letter) {
     char path[7];  // for E: backslash, backslash, point, backslash, E, colon
     wsprintfA(path, "\\\\.\\%c:", letter);
     HANDLE drive = g_system.createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return drive == INVALID_HANDLE_VALUE ? nullptr : drive;
 }
 
@@ -117,7 +117,7 @@ bool SendCommand(HANDLE drive, DWORD timeoutSeconds, Direction direction, DWORD 
                     direction == Direction::DataIn ? g_dataBuffer : nullptr, cdb);
     DWORD returned = 0;
     if (!g_system.deviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
-                                      sizeof block, &returned, nullptr))
+                                  sizeof block, &returned, nullptr))
         return false;
     return block.request.ScsiStatus == 0;
 }
@@ -168,6 +168,7 @@ void ShowTrayMenu(HWND window) {
     SetForegroundWindow(window);
     SetFocus(window);
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    // Switches the task away properly, or the next use of the menu can take two clicks.
     PostMessageA(window, WM_NULL, 0, 0);
     DestroyMenu(menu);
 }
