@@ -1,6 +1,5 @@
 #include "command/quality.h"
 
-#include <cstdio>
 
 namespace vrx {
 
@@ -34,12 +33,23 @@ QualityGrade ComputeQualityGrade(const ErrorCounters& counters) {
 unsigned GradeWordId(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade].id; }
 const char* GradeWord(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade].word; }
 
+namespace {
+// At least two digits, as "%02d" writes them.
+void AppendTwoDigits(std::string& text, std::uint32_t value) {
+    if (value < 10) text += '0';
+    text += std::to_string(value);
+}
+}  // namespace
+
 std::string FormatTimeCode(std::uint32_t frames) {
     const std::uint8_t minutes = static_cast<std::uint8_t>(frames / 4500);
     const std::uint32_t rest = frames - minutes * 4500u;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", minutes, static_cast<int>(rest / 75),
-                  static_cast<int>(rest % 75));
+    std::string text;
+    AppendTwoDigits(text, minutes);
+    text += ':';
+    AppendTwoDigits(text, rest / 75);
+    text += ':';
+    AppendTwoDigits(text, rest % 75);
     return text;
 }
 

@@ -1,7 +1,5 @@
 #include "pages/status_page.h"
 
-#include <cwchar>
-
 #include "command/commands.h"
 #include "command/quality.h"
 #include "pages/page_logic.h"
@@ -70,9 +68,8 @@ void CStatusDialog::OnTimer() {
     m_indicator.m_grade = vrx::ComputeQualityGrade(counters);
     RedrawWindow(m_indicator.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     SetTextFromTable(IDC_GRADE_TEXT, pages::GradeWordId(m_indicator.m_grade));
-    wchar_t count[16];
-    std::swprintf(count, 16, L"%u", counters.transferredSectors);
-    SetText(IDC_SECTOR_COUNT, count);
+    const std::string count = std::to_string(counters.transferredSectors);
+    SetText(IDC_SECTOR_COUNT, std::wstring(count.begin(), count.end()));
     const std::string time = vrx::FormatTimeCode(counters.lastSectorTime);
     SetText(IDC_TIME_CODE, std::wstring(time.begin(), time.end()));
 }

@@ -1,7 +1,5 @@
 #include "pages/utility_page.h"
 
-#include <cwchar>
-
 #include "command/commands.h"
 #include "command/quality.h"
 #include "pages/page_logic.h"
@@ -85,8 +83,8 @@ void CUtilityDialog::OnTimer() {
     if (!m_counting) return;
     if (const auto tick = pages::NextCountdownTick(m_elapsed)) {
         m_elapsed = tick->elapsedMs;
-        wchar_t text[128];
-        std::swprintf(text, 128, ui::LoadText(IDS_COUNTDOWN).c_str(), tick->secondsLeft);
+        wchar_t text[1024];  // wsprintf writes at most 1024 characters
+        wsprintfW(text, ui::LoadText(IDS_COUNTDOWN).c_str(), tick->secondsLeft);
         SetText(IDC_RESULT_TEXT, text);
         return;
     }
