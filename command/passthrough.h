@@ -40,8 +40,16 @@ inline constexpr std::uint32_t kSenseOffset = offsetof(PassThroughBlock, sense);
 // SCSI status CHECK CONDITION: sense data describe the failure.
 inline constexpr std::uint8_t kCheckCondition = 0x02;
 
+// Where the fields and the sense area lie, by word size; the fields up to TimeOutValue do
+// not move.
+struct BlockLayout {
+    std::size_t dataBuffer, senseInfoOffset, cdb, header, sense, block;
+};
+inline constexpr BlockLayout kLayout32{20, 24, 28, 44, 48, 80};
+inline constexpr BlockLayout kLayout64{24, 32, 36, 56, 60, 96};
+inline constexpr BlockLayout kLayout = sizeof(void*) == 4 ? kLayout32 : kLayout64;
+
 #define VRX_OFFSET(field, at) static_assert(offsetof(ScsiPassThroughDirect, field) == (at), #field)
-#if UINTPTR_MAX == 0xFFFFFFFFu
 VRX_OFFSET(Length, 0);
 VRX_OFFSET(ScsiStatus, 2);
 VRX_OFFSET(PathId, 3);
@@ -52,30 +60,12 @@ VRX_OFFSET(SenseInfoLength, 7);
 VRX_OFFSET(DataIn, 8);
 VRX_OFFSET(DataTransferLength, 12);
 VRX_OFFSET(TimeOutValue, 16);
-VRX_OFFSET(DataBuffer, 20);
-VRX_OFFSET(SenseInfoOffset, 24);
-VRX_OFFSET(Cdb, 28);
-static_assert(sizeof(ScsiPassThroughDirect) == 44);
-static_assert(kSenseOffset == 48);
-static_assert(sizeof(PassThroughBlock) == 80);
-#else
-VRX_OFFSET(Length, 0);
-VRX_OFFSET(ScsiStatus, 2);
-VRX_OFFSET(PathId, 3);
-VRX_OFFSET(TargetId, 4);
-VRX_OFFSET(Lun, 5);
-VRX_OFFSET(CdbLength, 6);
-VRX_OFFSET(SenseInfoLength, 7);
-VRX_OFFSET(DataIn, 8);
-VRX_OFFSET(DataTransferLength, 12);
-VRX_OFFSET(TimeOutValue, 16);
-VRX_OFFSET(DataBuffer, 24);
-VRX_OFFSET(SenseInfoOffset, 32);
-VRX_OFFSET(Cdb, 36);
-static_assert(sizeof(ScsiPassThroughDirect) == 56);
-static_assert(kSenseOffset == 60);
-static_assert(sizeof(PassThroughBlock) == 96);
-#endif
+VRX_OFFSET(DataBuffer, kLayout.dataBuffer);
+VRX_OFFSET(SenseInfoOffset, kLayout.senseInfoOffset);
+VRX_OFFSET(Cdb, kLayout.cdb);
 #undef VRX_OFFSET
+static_assert(sizeof(ScsiPassThroughDirect) == kLayout.header);
+static_assert(kSenseOffset == kLayout.sense);
+static_assert(sizeof(PassThroughBlock) == kLayout.block);
 
 }  // namespace vrx

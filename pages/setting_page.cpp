@@ -5,7 +5,7 @@
 #include "shell/app.h"
 #include "shell/resource.h"
 
-CDialogSetting2Bd8::CDialogSetting2Bd8(HWND parent) : ui::Dialog(IDD_SETTING) {
+CDialogSetting2Bd8::CDialogSetting2Bd8(HWND parent) : PageDialog(IDD_SETTING) {
     Create(parent);
     g_settingPage = this;
 }
@@ -25,26 +25,24 @@ void CDialogSetting2Bd8::DoDataExchange() {
 }
 
 BOOL CDialogSetting2Bd8::OnInitDialog() {
-    m_toolTip.Create(hwnd_);
-    m_toolTip.Add(IDC_QUIET_ON, IDS_TIP_QUIET_ON);
-    m_toolTip.Add(IDC_PERSISTENT_QUIET, IDS_TIP_PERSISTENT_QUIET);
-    m_toolTip.Add(IDC_QUIET, IDS_TIP_QUIET);
-    m_toolTip.Add(IDC_PERFORMANCE, IDS_TIP_PERFORMANCE);
-    m_toolTip.Add(IDC_EXACTRIP_ON, IDS_TIP_EXACTRIP_ON);
-    m_toolTip.Add(IDC_PERFECT, IDS_TIP_PERFECT);
-    m_toolTip.Add(IDC_MASTER, IDS_TIP_MASTER);
-    m_toolTip.Add(IDC_REAL_TIME, IDS_TIP_REAL_TIME);
-    m_toolTip.SetMaxWidth(300);
-
-    SetTextFromTable(IDC_PERSISTENT_QUIET, IDS_PERSISTENT_QUIET);
-    SetTextFromTable(IDC_QUIET, IDS_QUIET);
-    SetTextFromTable(IDC_PERFORMANCE, IDS_PERFORMANCE);
-    SetTextFromTable(IDC_SAVE, IDS_SAVE);
-    SetTextFromTable(IDC_PERFECT, IDS_PERFECT);
-    SetTextFromTable(IDC_MASTER, IDS_MASTER);
-    SetTextFromTable(IDC_QUIET_GROUP, IDS_QUIET_GROUP);
-    SetTextFromTable(IDC_EJECT_AT_POWER_ON, IDS_EJECT_AT_POWER_ON);
-    m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    AddToolTips({{IDC_QUIET_ON, IDS_TIP_QUIET_ON},
+                 {IDC_PERSISTENT_QUIET, IDS_TIP_PERSISTENT_QUIET},
+                 {IDC_QUIET, IDS_TIP_QUIET},
+                 {IDC_PERFORMANCE, IDS_TIP_PERFORMANCE},
+                 {IDC_EXACTRIP_ON, IDS_TIP_EXACTRIP_ON},
+                 {IDC_PERFECT, IDS_TIP_PERFECT},
+                 {IDC_MASTER, IDS_TIP_MASTER},
+                 {IDC_REAL_TIME, IDS_TIP_REAL_TIME}},
+                300);
+    SetTexts({{IDC_PERSISTENT_QUIET, IDS_PERSISTENT_QUIET},
+              {IDC_QUIET, IDS_QUIET},
+              {IDC_PERFORMANCE, IDS_PERFORMANCE},
+              {IDC_SAVE, IDS_SAVE},
+              {IDC_PERFECT, IDS_PERFECT},
+              {IDC_MASTER, IDS_MASTER},
+              {IDC_QUIET_GROUP, IDS_QUIET_GROUP},
+              {IDC_EJECT_AT_POWER_ON, IDS_EJECT_AT_POWER_ON}});
+    CreateBrush();
     RefreshFromDrive();
     return TRUE;
 }
@@ -130,20 +128,10 @@ bool CDialogSetting2Bd8::OnCommand(WORD id, WORD code, HWND) {
     return true;
 }
 
-bool CDialogSetting2Bd8::PreTranslateMessage(MSG* message) {
-    m_toolTip.Relay(message);
-    return ui::Dialog::PreTranslateMessage(message);
-}
-
 bool CDialogSetting2Bd8::OnMessage(UINT message, WPARAM w, LPARAM, INT_PTR& result) {
     if (message == WM_WINDOWPOSCHANGED) {
         RefreshFromDrive();
         return false;
     }
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && m_brush) {
-        if (message == WM_CTLCOLORSTATIC) SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_BTNFACE));
-        result = reinterpret_cast<INT_PTR>(m_brush);
-        return true;
-    }
-    return false;
+    return ui::ButtonFaceColours(message, w, m_brush, result);
 }

@@ -11,7 +11,7 @@ constexpr int kShownWithCounters[] = {IDC_SECTOR_CAPTION, IDC_TIME_CAPTION, IDC_
                                       IDC_SECTOR_COUNT,   IDC_TIME_CODE,    IDC_CLEAR};
 }
 
-CStatusDialog::CStatusDialog(HWND parent) : ui::Dialog(IDD_STATUS) {
+CStatusDialog::CStatusDialog(HWND parent) : PageDialog(IDD_STATUS) {
     Create(parent);
     g_statusPage = this;
 }
@@ -32,14 +32,13 @@ void CStatusDialog::DoDataExchange() {
 }
 
 BOOL CStatusDialog::OnInitDialog() {
-    m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    CreateBrush();
     SetTimer(hwnd_, 0, 1000, nullptr);
-    m_toolTip.Create(hwnd_);
-    m_toolTip.Add(IDC_INDICATOR, IDS_TIP_INDICATOR);
-    m_toolTip.Add(IDC_SECTOR_COUNT, IDS_TIP_SECTOR_COUNT);
-    m_toolTip.Add(IDC_TIME_CODE, IDS_TIP_TIME_CODE);
-    m_toolTip.Add(IDC_CLEAR, IDS_TIP_CLEAR);
-    m_toolTip.SetMaxWidth(400);
+    AddToolTips({{IDC_INDICATOR, IDS_TIP_INDICATOR},
+                 {IDC_SECTOR_COUNT, IDS_TIP_SECTOR_COUNT},
+                 {IDC_TIME_CODE, IDS_TIP_TIME_CODE},
+                 {IDC_CLEAR, IDS_TIP_CLEAR}},
+                400);
     RefreshFromDrive();
     return TRUE;
 }
@@ -82,25 +81,14 @@ bool CStatusDialog::OnCommand(WORD id, WORD code, HWND) {
     return false;
 }
 
-bool CStatusDialog::PreTranslateMessage(MSG* message) {
-    m_toolTip.Relay(message);
-    return ui::Dialog::PreTranslateMessage(message);
-}
-
 bool CStatusDialog::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) {
     if (message == WM_TIMER) {
         OnTimer();
         return false;
     }
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && m_brush) {
-        if (message == WM_CTLCOLORSTATIC) {
-            const HDC dc = reinterpret_cast<HDC>(w);
-            const bool fatal = reinterpret_cast<HWND>(l) == m_gradeText.Handle() && m_indicator.m_grade == 8;
-            SetTextColor(dc, fatal ? RGB(255, 0, 0) : RGB(0, 0, 0));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        }
-        result = reinterpret_cast<INT_PTR>(m_brush);
-        return true;
+    if (message == WM_CTLCOLORSTATIC) {
+        const bool fatal = reinterpret_cast<HWND>(l) == m_gradeText.Handle() && m_indicator.m_grade == 8;
+        SetTextColor(reinterpret_cast<HDC>(w), fatal ? RGB(255, 0, 0) : RGB(0, 0, 0));
     }
-    return false;
+    return ui::ButtonFaceColours(message, w, m_brush, result);
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "pages/error_indicator.h"
-#include "ui/ui.h"
+#include "pages/page_dialog.h"
 
-class CStatusDialog : public ui::Dialog {
+class CStatusDialog : public PageDialog {
 public:
     // Creates the page as a hidden child of `parent` and records it in g_statusPage.
     explicit CStatusDialog(HWND parent);
@@ -15,8 +15,6 @@ public:
     // One timer tick: while the Status tab is selected, reads the drive and shows the grade.
     void OnTimer();
 
-    bool PreTranslateMessage(MSG* message) override;
-
     CErrorIndicator m_indicator;
 
 protected:
@@ -24,11 +22,7 @@ protected:
     BOOL OnInitDialog() override;
     bool OnCommand(WORD id, WORD code, HWND control) override;
     bool OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
 private:
-    HBRUSH m_brush = nullptr;
-    ui::ToolTip m_toolTip;
     ui::Window m_gradeText, m_sectorCaption, m_timeCaption, m_heading, m_clearButton, m_sectorCount, m_timeCode;
 };

@@ -13,7 +13,7 @@ constexpr UINT_PTR kCountdownTimer = 0;
 }  // namespace
 
 CUtilityDialog::CUtilityDialog(HWND parent)
-    : ui::Dialog(IDD_UTILITY), m_ejectGuard(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {
+    : PageDialog(IDD_UTILITY), m_ejectGuard(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {
     Create(parent);
 }
 
@@ -28,18 +28,14 @@ void CUtilityDialog::DoDataExchange() {
 }
 
 BOOL CUtilityDialog::OnInitDialog() {
-    m_toolTip.Create(hwnd_);
-    m_toolTip.Add(IDC_RUN, IDS_TIP_RUN);
-    m_toolTip.Add(IDC_DEFAULTS, IDS_TIP_DEFAULTS);
-    m_toolTip.Add(IDC_FORCE_EJECT, IDS_TIP_FORCE_EJECT);
-    m_toolTip.SetMaxWidth(300);
-    SetTextFromTable(IDC_POWER_GROUP, IDS_POWER_GROUP);
-    SetTextFromTable(IDC_EJECT_GROUP, IDS_EJECT_GROUP);
-    SetTextFromTable(IDC_RUN, IDS_RUN);
-    SetTextFromTable(IDC_FORCE_EJECT, IDS_FORCE_EJECT);
-    SetTextFromTable(IDC_EJECT, IDS_EJECT);
-    SetTextFromTable(IDC_DEFAULTS, IDS_DEFAULTS);
-    m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    AddToolTips({{IDC_RUN, IDS_TIP_RUN}, {IDC_DEFAULTS, IDS_TIP_DEFAULTS}, {IDC_FORCE_EJECT, IDS_TIP_FORCE_EJECT}}, 300);
+    SetTexts({{IDC_POWER_GROUP, IDS_POWER_GROUP},
+              {IDC_EJECT_GROUP, IDS_EJECT_GROUP},
+              {IDC_RUN, IDS_RUN},
+              {IDC_FORCE_EJECT, IDS_FORCE_EJECT},
+              {IDC_EJECT, IDS_EJECT},
+              {IDC_DEFAULTS, IDS_DEFAULTS}});
+    CreateBrush();
     return TRUE;
 }
 
@@ -123,24 +119,12 @@ bool CUtilityDialog::OnCommand(WORD id, WORD code, HWND) {
     }
 }
 
-bool CUtilityDialog::PreTranslateMessage(MSG* message) {
-    m_toolTip.Relay(message);
-    return ui::Dialog::PreTranslateMessage(message);
-}
-
 bool CUtilityDialog::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) {
     if (message == WM_TIMER) {
         OnTimer();
         return false;
     }
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && m_brush) {
-        if (message == WM_CTLCOLORSTATIC) {
-            const HDC dc = reinterpret_cast<HDC>(w);
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            if (reinterpret_cast<HWND>(l) == m_resultText.Handle()) SetTextColor(dc, m_resultColour);
-        }
-        result = reinterpret_cast<INT_PTR>(m_brush);
-        return true;
-    }
-    return false;
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(l) == m_resultText.Handle())
+        SetTextColor(reinterpret_cast<HDC>(w), m_resultColour);
+    return ui::ButtonFaceColours(message, w, m_brush, result);
 }

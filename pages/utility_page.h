@@ -3,17 +3,15 @@
 
 #include <cstdint>
 
-#include "ui/ui.h"
+#include "pages/page_dialog.h"
 
-class CUtilityDialog : public ui::Dialog {
+class CUtilityDialog : public PageDialog {
 public:
     explicit CUtilityDialog(HWND parent);
     ~CUtilityDialog() override;
 
     // One countdown tick of the bus-power check (timer 0 while it counts).
     void OnTimer();
-
-    bool PreTranslateMessage(MSG* message) override;
 
     std::uint32_t ResultColour() const { return m_resultColour; }
     bool Counting() const { return m_counting; }
@@ -23,8 +21,6 @@ protected:
     BOOL OnInitDialog() override;
     bool OnCommand(WORD id, WORD code, HWND control) override;
     bool OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result) override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
 private:
     void EnterBusy();
@@ -33,9 +29,7 @@ private:
     void ForceEjectDisc();
     void RestoreDefaults();
 
-    ui::ToolTip m_toolTip;
     ui::Window m_resultText, m_powerGroup, m_ejectGroup, m_spareText, m_defaultsButton;
-    HBRUSH m_brush = nullptr;
     std::uint32_t m_resultColour = 0;
     std::uint32_t m_elapsed = 0;
     bool m_counting = false;

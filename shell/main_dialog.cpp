@@ -195,22 +195,8 @@ bool CDiscpanelDlg::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result)
             OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
             result = TRUE;
             return true;
-        case WM_CTLCOLORSTATIC:
-            if (!m_brush) return false;
-            SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_BTNFACE));
-            result = reinterpret_cast<INT_PTR>(m_brush);
-            return true;
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-            if (!m_brush) return false;
-            result = reinterpret_cast<INT_PTR>(m_brush);
-            return true;
         default:
-            return false;
+            return ui::ButtonFaceColours(message, w, m_brush, result);
     }
 }
 

@@ -48,21 +48,11 @@ const char* DirectionName(DataDirection d) {
     return "?";
 }
 
-std::string Hex(const std::uint8_t* p, std::size_t n) {
-    std::string s;
-    char b[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
-
 // Hex of the bytes up to the last non-zero one, and how many zero bytes follow.
 std::string HexTrimmed(const std::vector<std::uint8_t>& data) {
     std::size_t used = data.size();
     while (used > 0 && data[used - 1] == 0) --used;
-    std::string s = Hex(data.data(), used);
+    std::string s = HexBytes(data.data(), used);
     if (used < data.size()) {
         s += (used ? " " : "");
         s += "(+" + std::to_string(data.size() - used) + " zero bytes)";
@@ -77,6 +67,17 @@ std::string Format(const char* format, auto... args) {
 }
 
 }  // namespace
+
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
+    }
+    return text;
+}
 
 std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, std::uint32_t outSize) {
     if (in == nullptr || out == nullptr) return "no pass-through block";
@@ -118,7 +119,7 @@ std::string FormatTraceEntry(const TraceEntry& e) {
     std::string line = Format("%c: ", e.letter ? e.letter : '?');
     if (e.kind == TraceEntry::Kind::MediaNotification)
         return line + "media-change notification " + (e.mediaNotificationOff ? "off" : "on");
-    line += Hex(e.cdb.data(), e.cdb.size());
+    line += HexBytes(e.cdb);
     line += Format("  %s %u", DirectionName(e.direction), e.length);
     if (e.kind == TraceEntry::Kind::Failed) return line + "  -> not carried out: " + e.fault;
     if (e.status == 0)

@@ -178,6 +178,10 @@ struct TraceEntry {
 
 std::string FormatTraceEntry(const TraceEntry& entry);
 
+// "3C 01 F4 ..." : bytes as upper-case hex, separated by blanks.
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
+inline std::string HexBytes(const Cdb& cdb) { return HexBytes(cdb.data(), cdb.size()); }
+
 class Computer final : public StorageSystem {
 public:
     Computer();

@@ -141,6 +141,13 @@ INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) 
     }
 }
 
+bool ButtonFaceColours(UINT message, WPARAM w, HBRUSH brush, INT_PTR& result) {
+    if (message < WM_CTLCOLORMSGBOX || message > WM_CTLCOLORSTATIC || !brush) return false;
+    if (message == WM_CTLCOLORSTATIC) SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_BTNFACE));
+    result = reinterpret_cast<INT_PTR>(brush);
+    return true;
+}
+
 const wchar_t* ApplicationName() { return L"discpanel"; }
 
 bool Confirm(HWND owner, UINT stringId) {

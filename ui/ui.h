@@ -96,6 +96,10 @@ private:
     INT_PTR result_ = 0;
 };
 
+// WM_CTLCOLOR* of a dialog painted in the button face: statics get its background colour,
+// every kind of control the brush. False (default handling) for other messages or no brush.
+bool ButtonFaceColours(UINT message, WPARAM w, HBRUSH brush, INT_PTR& result);
+
 // Message boxes with the application's name as caption.
 const wchar_t* ApplicationName();
 // OK and Cancel with the exclamation icon; true only for OK.

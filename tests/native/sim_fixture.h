@@ -12,16 +12,7 @@
 
 namespace vrx::testing {
 
-inline std::string HexBytes(const std::uint8_t* p, std::size_t n) {
-    std::string s;
-    char b[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
-inline std::string HexBytes(const Cdb& cdb) { return HexBytes(cdb.data(), cdb.size()); }
+using sim::HexBytes;
 
 // A device that answers from a script, then GOOD with no data.
 class ScriptedDevice final : public sim::Device {

@@ -225,7 +225,10 @@ TEST_F(MainWindow, EnterInTheDriveBoxEndsTheProgram) {
     Start();
     HWND box = GetDlgItem(Main(), IDC_DRIVE_BOX);
     SetFocus(box);
-    MSG enter{box, WM_KEYDOWN, VK_RETURN, 0};
+    MSG enter{};
+    enter.hwnd = box;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
     EXPECT_TRUE(dlg->PreTranslateMessage(&enter));
     Pump();
     EXPECT_EQ(dlg->Handle(), nullptr) << "the dialog ended";

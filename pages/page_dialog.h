@@ -1,0 +1,41 @@
+// What the three pages share: a hidden child dialog inside the main window's tab control,
+// tooltips fed from the message loop, the button-face background, and Enter and Escape that
+// do not end the page.
+#pragma once
+
+#include <initializer_list>
+
+#include "ui/ui.h"
+
+class PageDialog : public ui::Dialog {
+public:
+    bool PreTranslateMessage(MSG* message) override {
+        m_toolTip.Relay(message);
+        return ui::Dialog::PreTranslateMessage(message);
+    }
+
+protected:
+    using ui::Dialog::Dialog;
+
+    struct TextOf {
+        int control;
+        UINT stringId;
+    };
+    // One tool per control, in the order given, with the tips' maximum width in pixels.
+    void AddToolTips(std::initializer_list<TextOf> tips, int maxWidth) {
+        m_toolTip.Create(hwnd_);
+        for (const TextOf& tip : tips) m_toolTip.Add(tip.control, tip.stringId);
+        m_toolTip.SetMaxWidth(maxWidth);
+    }
+    void SetTexts(std::initializer_list<TextOf> texts) const {
+        for (const TextOf& text : texts) SetTextFromTable(text.control, text.stringId);
+    }
+    void CreateBrush() { m_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE)); }
+
+    // A modeless page must not end on Enter or Escape (the dialog manager's IDOK and IDCANCEL).
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    ui::ToolTip m_toolTip;
+    HBRUSH m_brush = nullptr;
+};
