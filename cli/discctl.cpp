@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/candidates.h"
+#include "cli/doctor.h"
 #include "command/quality.h"
 #include "sim/sim.h"
 
@@ -65,13 +67,6 @@ std::string JsonString(const std::string& s) {
     return j + "\"";
 }
 
-// Drive texts are single-byte; show only what a terminal shows safely.
-std::string Printable(const std::string& s) {
-    std::string p;
-    for (unsigned char c : s) p += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    return p;
-}
-
 class Session {
 public:
     Session(const Options& o, Console& c) : o_(o), c_(c) {}
@@ -84,23 +79,35 @@ private:
         return code;
     }
     int DriveFailed(const char* what) {
-        return Fail(kExitDriveFailed, std::string("drive ") + letter_ + ": " + what + " (" +
+        return Fail(kExitDriveFailed, "drive " + name_ + ": " + what + " (" +
                                           StatusName(CurrentDriveTarget().lastStatus) + ")");
     }
+    std::vector<Candidate> Candidates() const {
+        if (c_.candidates) return c_.candidates();
+        return c_.simulated ? LetterCandidates() : SystemCandidates();
+    }
+    bool Supported(const Candidate& c) const {
+        return !c.path.empty() && IsSupportedIdentity(ProbeDevice(c.path).identity);
+    }
+    std::string Label(const Candidate& c) const { return ReadDriveLabelAt(c.path, c.name); }
+    std::string DriveJson() const { return "\"drive\":" + JsonString(name_); }
     bool Confirm(const char* question);
     int OpenSelectedDrive();
     bool ReadState(FeatureState& state);
     void PrintSettings(const FeatureState& state);
 
     int List();
+    int Doctor();
     int Get();
     int Set();
     int Status();
+    int ShowStatus();
     int PowerTest();
 
     const Options& o_;
     Console& c_;
-    char letter_ = 0;
+    std::string name_;  // the drive worked on: "E" or "sr0"
+    char letter_ = 0;   // its letter, where it has one
 };
 
 bool Session::Confirm(const char* question) {
@@ -114,47 +121,83 @@ bool Session::Confirm(const char* question) {
 
 // Finds the drive to work on, as the main window does, and opens it.
 int Session::OpenSelectedDrive() {
+    Candidate chosen;
     if (o_.drive) {
-        if (!IsSupportedIdentity(ReadIdentity(o_.drive)))
-            return Fail(kExitNoDrive, std::string("drive ") + o_.drive + ": is not a supported drive");
-        letter_ = o_.drive;
+        chosen = {std::string(1, o_.drive), DevicePath(o_.drive), o_.drive};
+    } else if (!o_.device.empty()) {
+        chosen = {o_.device, o_.device, 0};
     } else {
-        for (char l = 'C'; l <= 'Z' && !letter_; ++l) {
-            std::string identity = ReadIdentity(l);
-            if (!identity.empty() && IsSupportedIdentity(identity)) letter_ = l;
+        for (const Candidate& c : Candidates()) {
+            if (Supported(c)) {
+                chosen = c;
+                break;
+            }
         }
-        if (!letter_) return Fail(kExitNoDrive, "no supported drive found");
+        if (chosen.path.empty()) return Fail(kExitNoDrive, "no supported drive found (discctl doctor says why)");
     }
-    if (!OpenDrive(letter_)) return Fail(kExitDriveFailed, std::string("drive ") + letter_ + ": cannot be opened");
+    name_ = chosen.name;
+    letter_ = chosen.letter;
+    if ((o_.drive || !o_.device.empty()) && !Supported(chosen))
+        return Fail(kExitNoDrive, "drive " + name_ + ": is not a supported drive (discctl doctor says why)");
+    const bool opened = letter_ ? OpenDrive(letter_) : OpenDevice(chosen.path);
+    if (!opened) return Fail(kExitDriveFailed, "drive " + name_ + ": cannot be opened");
     return kExitOk;
 }
 
 bool Session::ReadState(FeatureState& state) { return vrx::ReadFeatureState(state); }
 
 int Session::List() {
-    const std::vector<FoundDrive> drives = FindSupportedDrives();
+    std::vector<std::pair<std::string, std::string>> drives;  // name, label
+    for (const Candidate& c : Candidates())
+        if (Supported(c)) drives.emplace_back(c.name, Label(c));
     if (o_.json) {
         c_.out << '[';
         for (std::size_t i = 0; i < drives.size(); ++i)
-            c_.out << (i ? "," : "") << "{\"drive\":\"" << drives[i].letter << "\",\"label\":" << JsonString(drives[i].label) << '}';
+            c_.out << (i ? "," : "") << "{\"drive\":" << JsonString(drives[i].first)
+                   << ",\"label\":" << JsonString(drives[i].second) << '}';
         c_.out << "]\n";
     } else {
-        if (drives.empty()) c_.out << "No supported drive found.\n";
-        for (const FoundDrive& d : drives) c_.out << Printable(d.label) << '\n';
+        if (drives.empty()) c_.out << "No supported drive found (discctl doctor says why).\n";
+        for (const auto& d : drives) c_.out << PrintableText(d.second) << '\n';
     }
     return drives.empty() ? kExitNoDrive : kExitOk;
+}
+
+int Session::Doctor() {
+    bool anySupported = false, anyDevice = false;
+    for (const Candidate& c : Candidates()) {
+        DoctorFacts facts{c, {}, {}, {}};
+        if (!c.path.empty()) {
+            facts.probe = ProbeDevice(c.path);
+            // A letter with nothing behind it is no optical drive worth a line.
+            if (c.letter && !facts.probe.opened && facts.probe.openFailure == OpenFailure::NotFound) continue;
+            if (DoctorSupported(facts)) facts.label = Label(c);
+            if (facts.probe.openFailure == OpenFailure::AccessDenied) facts.accessHint = AccessHint(c.path);
+        }
+        anyDevice = true;
+        anySupported = anySupported || DoctorSupported(facts);
+        const std::string verdict = DoctorVerdict(facts);
+        if (o_.json)
+            c_.out << "{\"drive\":" << JsonString(c.name) << ",\"path\":" << JsonString(c.path)
+                   << ",\"supported\":" << Bool(DoctorSupported(facts)) << ",\"verdict\":" << JsonString(verdict)
+                   << "}\n";
+        else
+            c_.out << c.name << (c.letter ? ":" : "") << "  " << verdict << '\n';
+    }
+    if (!anyDevice && !o_.json) c_.out << "No optical drive found at all.\n";
+    return anySupported ? kExitOk : kExitNoDrive;
 }
 
 void Session::PrintSettings(const FeatureState& s) {
     const DriveSettings d = SettingsFromState(s);
     if (o_.json) {
-        c_.out << "{\"drive\":\"" << letter_ << "\",\"quiet\":\"" << QuietName(d.quiet) << "\",\"exactrip\":\""
+        c_.out << "{" << DriveJson() << ",\"quiet\":\"" << QuietName(d.quiet) << "\",\"exactrip\":\""
                << ExactRipName(d.exactRip) << "\",\"realtime\":" << Bool(d.realTime)
                << ",\"realtimeSupported\":" << Bool(s.RealTimeAvailable())
                << ",\"ejectAtPowerOn\":" << Bool(d.ejectAtPowerOn) << "}\n";
         return;
     }
-    c_.out << "Drive " << letter_ << ":\n"
+    c_.out << "Drive " << name_ << ":\n"
            << "  Quiet drive:          " << QuietText(d.quiet) << '\n'
            << "  ExactRip:             " << ExactRipText(d.exactRip) << '\n'
            << "  Real-time ExactRip:   "
@@ -174,7 +217,7 @@ int Session::Set() {
     if (!ReadState(before)) return DriveFailed("did not report its settings; nothing was changed");
     const SettingChanges& ch = o_.set;
     if (ch.realTime.value_or(false) && !before.RealTimeAvailable())
-        return Fail(kExitUsage, std::string("drive ") + letter_ + ": has no real-time ExactRip; nothing was changed");
+        return Fail(kExitUsage, "drive " + name_ + ": has no real-time ExactRip; nothing was changed");
     DriveSettings s = SettingsFromState(before);
     if (ch.quiet) s.quiet = *ch.quiet;
     if (ch.exactRip) s.exactRip = *ch.exactRip;
@@ -188,11 +231,21 @@ int Session::Set() {
 }
 
 int Session::Status() {
+    if (!o_.watch) return ShowStatus();
+    for (long n = 0; o_.count < 0 || n < o_.count; ++n) {
+        if (n && c_.wait) c_.wait(std::chrono::milliseconds(1000));
+        if (int code = ShowStatus(); code != kExitOk) return code;
+        c_.out << std::flush;
+    }
+    return kExitOk;
+}
+
+int Session::ShowStatus() {
     FeatureState state;
     ReadState(state);
     if (!state.RealTimeAvailable()) {
         if (o_.json)
-            c_.out << "{\"drive\":\"" << letter_ << "\",\"realtimeSupported\":false}\n";
+            c_.out << "{" << DriveJson() << ",\"realtimeSupported\":false}\n";
         else
             c_.out << "Does not support Real Time Exact Rip.\n";
         return kExitOk;
@@ -202,11 +255,11 @@ int Session::Status() {
     const QualityGrade grade = ComputeQualityGrade(counters);
     const std::string time = FormatTimeCode(counters.lastSectorTime);
     if (o_.json) {
-        c_.out << "{\"drive\":\"" << letter_ << "\",\"realtimeSupported\":true,\"grade\":" << int(grade)
+        c_.out << "{" << DriveJson() << ",\"realtimeSupported\":true,\"grade\":" << int(grade)
                << ",\"word\":\"" << GradeWord(grade) << "\",\"errors\":" << counters.errorCount
                << ",\"sectors\":" << counters.transferredSectors << ",\"lastSectorTime\":\"" << time << "\"}\n";
     } else {
-        c_.out << "Drive " << letter_ << ":\n"
+        c_.out << "Drive " << name_ << ":\n"
                << "  Grade:                " << int(grade) << " of 8, " << GradeWord(grade) << '\n'
                << "  Errors:               " << counters.errorCount << '\n'
                << "  Transferred sectors:  " << counters.transferredSectors << '\n'
@@ -220,7 +273,7 @@ int Session::PowerTest() {
     if (IsDiscPresent()) EjectDisc(false);
     c_.out << "Please insert a disc.  Any kind of a disc will do.\n";
     if (c_.simulated) {
-        if (sim::VrxDrive* drive = c_.simulated->Vrx(letter_)) drive->InsertDisc(c_.simulated->Now());
+        if (sim::VrxDrive* drive = letter_ ? c_.simulated->Vrx(letter_) : nullptr) drive->InsertDisc(c_.simulated->Now());
         c_.out << "(simulated: a disc is put in and the tray closed)\n";
     } else if (c_.interactive) {
         c_.out << "Press Enter when the disc is in. " << std::flush;
@@ -248,7 +301,7 @@ int Session::PowerTest() {
     constexpr const char* names[] = {"not-enough", "slightly-not-enough", "enough"};
     const int v = static_cast<int>(verdict);
     if (o_.json)
-        c_.out << "{\"drive\":\"" << letter_ << "\",\"verdict\":\"" << names[v] << "\",\"value\":" << value
+        c_.out << "{" << DriveJson() << ",\"verdict\":\"" << names[v] << "\",\"value\":" << value
                << ",\"driveAnswers\":" << Bool(answers) << "}\n";
     else
         c_.out << texts[v] << '\n';
@@ -266,9 +319,12 @@ int Session::Run() {
             return kExitOk;
         case Action::List:
             return List();
+        case Action::Doctor:
+            return Doctor();
         default:
             break;
     }
+    if (o_.timeoutSeconds) SetCommandTimeout(std::chrono::seconds(o_.timeoutSeconds));
     if (int code = OpenSelectedDrive(); code != kExitOk) return code;
     switch (o_.action) {
         case Action::Get: return Get();

@@ -1,8 +1,11 @@
 // discctl's work on the command layer, apart from main() so that tests run it in-process.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <iosfwd>
 
+#include "cli/candidates.h"
 #include "cli/options.h"
 
 namespace vrx::sim {
@@ -20,6 +23,9 @@ struct Console {
     std::istream& in;
     bool interactive;          // a person answers prompts on `in`
     sim::Computer* simulated;  // null on real drives
+    std::function<void(std::chrono::milliseconds)> wait = nullptr;  // between the lines of status --watch
+    // The devices to look at; when empty, the system's (or the simulated computer's letters).
+    std::function<std::vector<Candidate>()> candidates = nullptr;
 };
 
 // Runs one parsed command on the storage system in use; returns the exit code.

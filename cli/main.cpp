@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
         }
         UseStorage(computer.get());
     }
-    cli::Console console{std::cout, std::cerr, std::cin, VRX_ISATTY(VRX_FILENO(stdin)) != 0, computer.get()};
+    cli::Console console{std::cout, std::cerr, std::cin, VRX_ISATTY(VRX_FILENO(stdin)) != 0, computer.get(),
+                         [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
     const int code = cli::Run(options, console);
     CloseDrive();
     ResumeMediaNotification();

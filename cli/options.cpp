@@ -14,7 +14,7 @@ struct Word {
     Action action;
 };
 constexpr Word kActions[] = {
-    {"list", Action::List},         {"get", Action::Get},
+    {"list", Action::List},         {"doctor", Action::Doctor},     {"get", Action::Get},
     {"set", Action::Set},           {"status", Action::Status},
     {"clear", Action::Clear},       {"eject", Action::Eject},
     {"force-eject", Action::ForceEject}, {"power-test", Action::PowerTest},
@@ -91,6 +91,20 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 return fail("unknown scenario \"" + o.sim + "\" (see 'discctl scenarios')");
         } else if (a == "--trace") {
             if (!value(o.traceFile)) return fail("--trace needs a file name");
+        } else if (a == "--device") {
+            if (!value(o.device)) return fail("--device needs a device path, for example /dev/sg1");
+        } else if (a == "--timeout") {
+            std::string t;
+            if (!value(t) || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos || std::stoi(t) == 0)
+                return fail("--timeout needs a number of seconds from 1 to 99999");
+            o.timeoutSeconds = std::stoi(t);
+        } else if (a == "--watch") {
+            o.watch = true;
+        } else if (a == "--count") {
+            std::string n;
+            if (!value(n) || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos)
+                return fail("--count needs a whole number");
+            o.count = std::stol(n);
         } else if (a == "--drive" || a == "-d") {
             std::string d;
             if (!value(d)) return fail("--drive needs a drive letter");
@@ -122,6 +136,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         !o.set.ejectAtPowerOn && !o.set.save)
         return fail("set needs at least one setting, for example quiet=performance");
     if (!o.traceFile.empty() && o.sim.empty()) return fail("--trace works with --sim only");
+    if (o.drive && !o.device.empty()) return fail("give either --drive or --device, not both");
+    if ((o.watch || o.count >= 0) && o.action != Action::Status) return fail("--watch and --count go with status");
+    if (o.count >= 0 && !o.watch) return fail("--count goes with --watch");
     return r;
 }
 
@@ -131,7 +148,8 @@ std::string UsageText() {
 Configures and operates a Talvoren VRX-K210 Blu-ray drive.
 
 Commands:
-  list                     list the supported drives (letter and label)
+  list                     list the supported drives (letter or device, and label)
+  doctor                   say for every optical drive whether it is supported, and if not, why
   get                      show the drive's settings
   set SETTING=VALUE...     change settings; the drive is read back afterwards
         quiet=off|performance|quiet|persistent
@@ -140,6 +158,8 @@ Commands:
         eject-at-power-on=on|off
         --save                     keep the settings across power cycles
   status                   show the read-error counters, grade and time code
+        --watch                    again every second until interrupted (JSON lines with --json)
+        --count N                  with --watch: N times
   clear                    clear the read-error counters
   eject                    eject the disc
   force-eject              eject a disc that cannot be taken out otherwise
@@ -148,18 +168,28 @@ Commands:
   scenarios                list the simulated set-ups for --sim
 
 Options:
-  --drive X, -d X          work on drive X (default: the first supported drive)
+  --drive X, -d X          work on drive letter X (Windows; default: the first supported drive)
+  --device PATH            work on that device, for example /dev/sg1 (Linux)
+  --timeout SECONDS        time-out of each command (default 360)
   --json                   print JSON instead of text
   --yes, -y                answer yes to the confirmations of force-eject and defaults
   --sim SCENARIO           work on a simulated drive instead of the real ones
   --trace FILE             with --sim: write every command the drive receives to FILE
   --help, -h               show this text
 
+Drives:
+  On Windows discctl works on the drive letters C to Z. On Linux it looks for the optical
+  drives in sysfs and sends its commands through each drive's sg node (/dev/sgN), opened for
+  reading and writing: the user needs access to that node, usually by membership of the group
+  that owns it (often 'cdrom'), and the sg module must be loaded. 'discctl doctor' tells, for
+  every optical drive, whether it is supported and if not, why.
+
 Exit codes:
   0  success
   1  a command failed or the drive did not answer
   2  bad argument; nothing was sent to any drive
   3  no supported drive found, or the drive asked for is not supported
+     (discctl doctor says why)
   4  cancelled: a confirmation was not given
 )";
 }

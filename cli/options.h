@@ -9,7 +9,7 @@
 
 namespace vrx::cli {
 
-enum class Action { Help, Scenarios, List, Get, Set, Status, Clear, Eject, ForceEject, PowerTest, Defaults };
+enum class Action { Help, Scenarios, List, Doctor, Get, Set, Status, Clear, Eject, ForceEject, PowerTest, Defaults };
 
 // Changes asked for by `set`; what is not given stays as the drive has it.
 struct SettingChanges {
@@ -27,6 +27,10 @@ struct Options {
     bool json = false;
     bool yes = false;       // answers the confirmations of force-eject and defaults
     char drive = 0;         // 'C' to 'Z'; 0 = the first supported drive
+    std::string device;     // a device path instead of a letter ("/dev/sg1")
+    int timeoutSeconds = 0; // of every command; 0 = the usual 360 s
+    bool watch = false;     // status: again every second
+    long count = -1;        // status --watch: this many times; -1 = until interrupted
     SettingChanges set;
 };
 

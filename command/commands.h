@@ -57,6 +57,7 @@ struct CommandRequest {
 // The one process-wide record of the drive that commands go to.
 struct DriveTarget {
     char letter = 0;                // 'C' to 'Z'; 0 = none
+    std::string path;               // the device path opened (also for devices without a letter)
     DeviceHandle command;           // opened read/write on the drive
     DeviceHandle notification;      // open while media-change notification is off
     CommandStatus lastStatus = CommandStatus::NoSense;  // meaningful right after a false
@@ -70,6 +71,8 @@ std::string DevicePath(char letter);
 // Makes the letter the drive that commands go to and opens it read/write. Closes the
 // handle that was open first; letter 0 stores 0 and returns false.
 bool OpenDrive(char letter);
+// The same for a device named by its path (a Linux sg node); the letter becomes 0.
+bool OpenDevice(const std::string& path);
 // Closes the command handle; the letter stays.
 void CloseDrive();
 
@@ -116,9 +119,24 @@ inline constexpr std::string_view kModelIdentifier = "VRX-K210";
 
 // Bridge identity text of the drive at that letter (opened and closed again), or "".
 std::string ReadIdentity(char letter);
+std::string ReadIdentityAt(const std::string& path);
+
+// What probing one device path found: whether it opened (and why not), how the identity read
+// was answered, and the identity text. Leaves the device closed.
+struct Probe {
+    bool opened = false;
+    OpenFailure openFailure = OpenFailure::None;
+    int openError = 0;
+    bool identityAnswered = false;       // the drive answered the read with status 0
+    CommandStatus identityStatus = CommandStatus::NoSense;  // when it did not
+    std::string identity;
+};
+Probe ProbeDevice(const std::string& path);
 bool IsSupportedIdentity(std::string_view identity);
 // Drive-box label of the drive at that letter: "E : " then INQUIRY bytes 8 to 44.
 std::string ReadDriveLabel(char letter);
+// The same for a device path, with `name` ("sr0") in place of the letter.
+std::string ReadDriveLabelAt(const std::string& path, std::string_view name);
 // Model name of the open drive: exactly "VRX-K210" when the INQUIRY text holds it,
 // otherwise INQUIRY bytes 8 to 47 up to the first zero byte.
 std::string ReadModelName();
@@ -135,7 +153,10 @@ bool ReadInquiryData(std::array<std::uint8_t, 256>& buffer);
 
 // Pure decoders behind the operations above.
 std::string IdentityText(const std::array<std::uint8_t, 256>& identityBlock);
-std::string DriveLabel(char letter, const std::array<std::uint8_t, 256>& inquiry);
+std::string DriveLabel(std::string_view name, const std::array<std::uint8_t, 256>& inquiry);
+inline std::string DriveLabel(char letter, const std::array<std::uint8_t, 256>& inquiry) {
+    return DriveLabel(std::string_view(&letter, 1), inquiry);
+}
 std::string ModelName(const std::array<std::uint8_t, 256>& inquiry);
 
 // ---------------------------------------------------------------------------------------

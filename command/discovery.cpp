@@ -19,8 +19,8 @@ std::string TextBetween(const Block& block, std::size_t from, std::size_t end) {
 
 std::string IdentityText(const Block& identityBlock) { return TextBetween(identityBlock, 16, 32); }
 
-std::string DriveLabel(char letter, const Block& inquiry) {
-    return std::string{letter, ' ', ':', ' '} + TextBetween(inquiry, 8, 45);
+std::string DriveLabel(std::string_view name, const Block& inquiry) {
+    return std::string(name) + " : " + TextBetween(inquiry, 8, 45);
 }
 
 std::string ModelName(const Block& inquiry) {
@@ -38,20 +38,48 @@ bool IsSupportedIdentity(std::string_view identity) {
 
 bool ReadInquiryData(Block& buffer) { return IssueCommand(request::Inquiry(), buffer.data()); }
 
-std::string ReadIdentity(char letter) {
-    if (!OpenDrive(letter)) return {};
+namespace {
+
+// The identity of the drive just opened; closes it again.
+Probe ProbeOpened(Probe probe) {
+    probe.opened = true;
     Block block{};
-    IssueCommand(request::ReadIdentity(), block.data());
+    probe.identityAnswered = IssueCommand(request::ReadIdentity(), block.data());
+    if (!probe.identityAnswered) probe.identityStatus = CurrentDriveTarget().lastStatus;
     CloseDrive();
-    return IdentityText(block);
+    probe.identity = IdentityText(block);
+    return probe;
 }
 
-std::string ReadDriveLabel(char letter) {
-    if (!OpenDrive(letter)) return {};
+Probe NotOpened() {
+    Probe probe;
+    probe.openFailure = Storage().LastOpenFailure();
+    probe.openError = Storage().LastOpenError();
+    return probe;
+}
+
+// The label of the drive just opened; closes it again.
+std::string LabelOfOpened(std::string_view name) {
     Block inquiry{};
     ReadInquiryData(inquiry);
     CloseDrive();
-    return DriveLabel(letter, inquiry);
+    return DriveLabel(name, inquiry);
+}
+
+}  // namespace
+
+Probe ProbeDevice(const std::string& path) { return OpenDevice(path) ? ProbeOpened({}) : NotOpened(); }
+
+std::string ReadIdentity(char letter) { return OpenDrive(letter) ? ProbeOpened({}).identity : std::string(); }
+
+std::string ReadIdentityAt(const std::string& path) { return ProbeDevice(path).identity; }
+
+std::string ReadDriveLabel(char letter) {
+    return OpenDrive(letter) ? LabelOfOpened(std::string_view(&letter, 1)) : std::string();
+}
+
+std::string ReadDriveLabelAt(const std::string& path, std::string_view name) {
+    return OpenDevice(path) ? LabelOfOpened(name) : std::string();
 }
 
 std::vector<FoundDrive> FindSupportedDrives() {

@@ -19,6 +19,14 @@ enum class DeviceAccess : std::uint8_t {
     NoAccess,   // no access rights: enough for the media-change-notification request
 };
 
+// Why the last Open failed.
+enum class OpenFailure : std::uint8_t {
+    None,
+    NotFound,      // nothing at that path
+    AccessDenied,  // there, but this user may not open it so
+    Other,
+};
+
 // A system handle as an integer; kNoHandle is "not open".
 using NativeHandle = std::intptr_t;
 inline constexpr NativeHandle kNoHandle = -1;
@@ -41,6 +49,10 @@ public:
                          void* out, std::uint32_t outSize) = 0;
 
     virtual void Close(NativeHandle handle) = 0;
+
+    // Why the last Open returned kNoHandle, with the system's own error number (0 if none).
+    virtual OpenFailure LastOpenFailure() const { return OpenFailure::Other; }
+    virtual int LastOpenError() const { return 0; }
 
     // Blocks the calling thread; the simulated drive advances its own clock instead.
     virtual void Pause(std::chrono::milliseconds duration) = 0;

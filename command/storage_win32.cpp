@@ -44,8 +44,25 @@ public:
         HANDLE h = CreateFileW(wide.c_str(), readWrite ? GENERIC_READ | GENERIC_WRITE : 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                readWrite ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
-        return h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(h);
+        if (h != INVALID_HANDLE_VALUE) {
+            error_ = 0;
+            return reinterpret_cast<NativeHandle>(h);
+        }
+        error_ = static_cast<int>(GetLastError());
+        return kNoHandle;
     }
+
+    OpenFailure LastOpenFailure() const override {
+        switch (error_) {
+            case 0: return OpenFailure::None;
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_INVALID_DRIVE: return OpenFailure::NotFound;
+            case ERROR_ACCESS_DENIED: return OpenFailure::AccessDenied;
+            default: return OpenFailure::Other;
+        }
+    }
+    int LastOpenError() const override { return error_; }
 
     bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize,
                  void* out, std::uint32_t outSize) override {
@@ -59,6 +76,9 @@ public:
     void Pause(std::chrono::milliseconds duration) override {
         Sleep(static_cast<DWORD>(duration.count()));
     }
+
+private:
+    int error_ = 0;
 };
 
 }  // namespace

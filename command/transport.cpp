@@ -39,9 +39,19 @@ bool IsUnitAttention(CommandStatus status) {
     return status == CommandStatus::MediumMayHaveChanged || status == CommandStatus::PowerOnReset;
 }
 
-DeviceHandle OpenPath(char letter, DeviceAccess access) {
+DeviceHandle OpenPath(const std::string& path, DeviceAccess access) {
     StorageSystem& storage = Storage();
-    return DeviceHandle(storage, storage.Open(DevicePath(letter), access));
+    return DeviceHandle(storage, storage.Open(path, access));
+}
+
+bool OpenCommandHandle(char letter, const std::string& path) {
+    DriveTarget& target = Target();
+    target.command.Reset();
+    target.letter = letter;
+    target.path = path;
+    if (path.empty()) return false;
+    target.command = OpenPath(path, DeviceAccess::ReadWrite);
+    return target.command.IsOpen();
 }
 
 // One send of the request; false when the request itself was not carried out.
@@ -82,14 +92,9 @@ const DriveTarget& CurrentDriveTarget() { return Target(); }
 
 std::string DevicePath(char letter) { return std::string("\\\\.\\") + letter + ':'; }
 
-bool OpenDrive(char letter) {
-    DriveTarget& target = Target();
-    target.command.Reset();
-    target.letter = letter;
-    if (letter == 0) return false;
-    target.command = OpenPath(letter, DeviceAccess::ReadWrite);
-    return target.command.IsOpen();
-}
+bool OpenDrive(char letter) { return OpenCommandHandle(letter, letter ? DevicePath(letter) : std::string()); }
+
+bool OpenDevice(const std::string& path) { return OpenCommandHandle(0, path); }
 
 void CloseDrive() { Target().command.Reset(); }
 
@@ -143,8 +148,8 @@ bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t o
 bool SuspendMediaNotification() {
     DriveTarget& target = Target();
     target.notification.Reset();
-    if (target.letter == 0) return false;
-    target.notification = OpenPath(target.letter, DeviceAccess::NoAccess);
+    if (target.path.empty()) return false;
+    target.notification = OpenPath(target.path, DeviceAccess::NoAccess);
     if (!target.notification.IsOpen()) return false;
     std::uint32_t off = 1;
     if (!target.notification.Owner()->Control(target.notification.Get(), kIoctlStorageMcnControl,

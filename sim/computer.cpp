@@ -116,7 +116,7 @@ std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, 
 }
 
 std::string FormatTraceEntry(const TraceEntry& e) {
-    std::string line = Format("%c: ", e.letter ? e.letter : '?');
+    std::string line = (e.device.empty() ? std::string("?") : e.device) + ": ";
     if (e.kind == TraceEntry::Kind::MediaNotification)
         return line + "media-change notification " + (e.mediaNotificationOff ? "off" : "on");
     line += HexBytes(e.cdb);
@@ -145,7 +145,11 @@ VrxDrive& Computer::AttachVrx(char letter, VrxConfig config) {
 }
 
 void Computer::AttachDevice(char letter, std::unique_ptr<Device> device) {
-    slots_[letter] = Slot{std::move(device), true};
+    slots_[DevicePath(letter)] = Slot{std::move(device), true};
+}
+
+void Computer::AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable) {
+    slots_[path] = Slot{std::move(device), openable};
 }
 
 void Computer::AttachDisk(char letter) {
@@ -159,13 +163,13 @@ void Computer::AttachOtherOptical(char letter, std::string identity) {
 
 void Computer::AttachUnopenable(char letter) {
     AttachDisk(letter);
-    slots_[letter].openable = false;
+    slots_[DevicePath(letter)].openable = false;
 }
 
-void Computer::Detach(char letter) { slots_.erase(letter); }
+void Computer::Detach(char letter) { slots_.erase(DevicePath(letter)); }
 
 VrxDrive* Computer::Vrx(char letter) {
-    auto it = slots_.find(letter);
+    auto it = slots_.find(DevicePath(letter));
     return it == slots_.end() ? nullptr : dynamic_cast<VrxDrive*>(it->second.device.get());
 }
 
@@ -197,7 +201,7 @@ bool Computer::TraceToFile(const std::string& path) {
 
 bool Computer::MediaNotificationOff(char letter) const {
     for (const auto& [handle, h] : handles_)
-        if (h.letter == letter && h.notificationOff) return true;
+        if (h.path == DevicePath(letter) && h.notificationOff) return true;
     return false;
 }
 
@@ -210,26 +214,43 @@ void Computer::Record(TraceEntry entry) {
 }
 
 bool Computer::Reject(TraceEntry entry, std::string fault, bool violation) {
-    if (violation) violations_.push_back(std::string(1, entry.letter) + ": " + fault);
+    if (violation) violations_.push_back(entry.device + ": " + fault);
     entry.kind = TraceEntry::Kind::Failed;
     entry.fault = std::move(fault);
     Record(std::move(entry));
     return false;
 }
 
+TraceEntry Computer::EntryFor(const OpenHandle& h) const {
+    TraceEntry entry;
+    entry.letter = h.letter;
+    entry.device = h.letter ? std::string(1, h.letter) : h.path;
+    return entry;
+}
+
 NativeHandle Computer::Open(const std::string& path, DeviceAccess access) {
-    const bool wellFormed = path.size() == 6 && path.compare(0, 4, "\\\\.\\") == 0 && path[5] == ':' &&
-                            path[4] >= 'A' && path[4] <= 'Z';
-    if (!wellFormed) {
+    // A drive letter's path must be exactly "\\.\X:"; other paths name devices attached at them.
+    const bool letterPath = path.compare(0, 4, "\\\\.\\") == 0;
+    const bool wellFormed = path.size() == 6 && path[5] == ':' && path[4] >= 'A' && path[4] <= 'Z';
+    if (letterPath && !wellFormed) {
         violations_.push_back("open of a malformed device path \"" + path + "\"");
+        lastOpenFailure_ = OpenFailure::NotFound;
         return kNoHandle;
     }
-    const char letter = path[4];
-    auto it = slots_.find(letter);
-    if (it == slots_.end() || !it->second.openable || !it->second.device->OnBus(Now())) return kNoHandle;
+    const char letter = letterPath ? path[4] : 0;
+    auto it = slots_.find(path);
+    if (it == slots_.end() || !it->second.device->OnBus(Now())) {
+        lastOpenFailure_ = OpenFailure::NotFound;
+        return kNoHandle;
+    }
+    if (!it->second.openable) {
+        lastOpenFailure_ = OpenFailure::AccessDenied;
+        return kNoHandle;
+    }
+    lastOpenFailure_ = OpenFailure::None;
     const NativeHandle handle = nextHandle_;
     nextHandle_ += 4;
-    handles_[handle] = OpenHandle{letter, access};
+    handles_[handle] = OpenHandle{path, letter, access};
     return handle;
 }
 
@@ -245,9 +266,8 @@ bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::u
         return false;
     }
     OpenHandle& h = it->second;
-    TraceEntry entry;
-    entry.letter = h.letter;
-    auto slot = slots_.find(h.letter);
+    TraceEntry entry = EntryFor(h);
+    auto slot = slots_.find(h.path);
     if (slot == slots_.end() || !slot->second.device->OnBus(Now()))
         return Reject(std::move(entry), "the device no longer answers", false);
     if (code == kIoctlStorageMcnControl) return MediaControl(h, in, inSize);
@@ -259,9 +279,8 @@ bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::u
 }
 
 bool Computer::MediaControl(OpenHandle& h, void* in, std::uint32_t inSize) {
-    TraceEntry entry;
+    TraceEntry entry = EntryFor(h);
     entry.kind = TraceEntry::Kind::MediaNotification;
-    entry.letter = h.letter;
     if (in == nullptr || inSize != 4) return Reject(std::move(entry), "media-change control needs 4 bytes", true);
     std::uint32_t value;
     std::memcpy(&value, in, 4);
@@ -273,8 +292,7 @@ bool Computer::MediaControl(OpenHandle& h, void* in, std::uint32_t inSize) {
 }
 
 bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, void* out, std::uint32_t outSize) {
-    TraceEntry entry;
-    entry.letter = h.letter;
+    TraceEntry entry = EntryFor(h);
     std::string fault = CheckRequest(in, inSize, out, outSize);
     if (in != nullptr && inSize >= sizeof(ScsiPassThroughDirect)) {
         const auto& hdr = *static_cast<const ScsiPassThroughDirect*>(in);
@@ -288,7 +306,7 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
     auto& block = *static_cast<ScsiPassThroughDirect*>(out);
     auto* data = static_cast<std::uint8_t*>(block.DataBuffer);
     if (entry.direction == DataDirection::Out) entry.dataOut.assign(data, data + entry.length);
-    const Outcome o = slots_[h.letter].device->Execute(Command{entry.cdb, entry.direction, data, entry.length, Now()});
+    const Outcome o = slots_[h.path].device->Execute(Command{entry.cdb, entry.direction, data, entry.length, Now()});
     block.ScsiStatus = o.status;
     if (o.status != 0) {
         std::uint8_t* sense = static_cast<std::uint8_t*>(out) + block.SenseInfoOffset;

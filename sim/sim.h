@@ -161,7 +161,8 @@ private:
 struct TraceEntry {
     enum class Kind : std::uint8_t { Command, MediaNotification, Failed };
     Kind kind = Kind::Command;
-    char letter = 0;
+    char letter = 0;       // 0 for a device reached by another path
+    std::string device;    // "E", or the device's path
     Cdb cdb{};
     DataDirection direction = DataDirection::None;
     std::uint32_t length = 0;
@@ -196,6 +197,8 @@ public:
     void AttachUnopenable(char letter);  // present, but opening it is refused
     void Detach(char letter);
     VrxDrive* Vrx(char letter);
+    // A device at another kind of path ("/dev/sg1"); `openable` false refuses this user.
+    void AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable = true);
 
     // The simulated clock: advanced by Pause and Advance; with real time on it also
     // follows the wall clock (for programs that wait on timers).
@@ -224,6 +227,7 @@ public:
                  void* out, std::uint32_t outSize) override;
     void Close(NativeHandle handle) override;
     void Pause(Millis duration) override { Advance(duration); }
+    OpenFailure LastOpenFailure() const override { return lastOpenFailure_; }
 
 private:
     struct Slot {
@@ -231,10 +235,12 @@ private:
         bool openable = true;
     };
     struct OpenHandle {
+        std::string path;
         char letter;
         DeviceAccess access;
         bool notificationOff = false;
     };
+    TraceEntry EntryFor(const OpenHandle& handle) const;
 
     bool PassThrough(const OpenHandle& handle, void* in, std::uint32_t inSize, void* out,
                      std::uint32_t outSize);
@@ -242,9 +248,10 @@ private:
     bool Reject(TraceEntry entry, std::string fault, bool violation);
     void Record(TraceEntry entry);
 
-    std::map<char, Slot> slots_;
+    std::map<std::string, Slot> slots_;  // by device path
     std::map<NativeHandle, OpenHandle> handles_;
     NativeHandle nextHandle_ = 0x100;
+    OpenFailure lastOpenFailure_ = OpenFailure::None;
     Millis virtual_{0};
     bool realTime_ = false;
     bool keepTrace_ = true;

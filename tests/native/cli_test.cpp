@@ -161,7 +161,7 @@ TEST_F(Discctl, ConfirmationsGuardForcedEjectAndDefaults) {
 TEST_F(Discctl, NoDriveAndUnsupportedDrive) {
     sim::LoadScenario(computer, "two");
     EXPECT_EQ(Run({"--drive", "D", "get"}), cli::kExitNoDrive);
-    EXPECT_EQ(err.str(), "discctl: drive D: is not a supported drive\n");
+    EXPECT_EQ(err.str(), "discctl: drive D: is not a supported drive (discctl doctor says why)\n");
     EXPECT_EQ(Run({"--drive", "G", "eject"}), 0);
     EXPECT_TRUE(computer.Vrx('G')->TrayOpen());
     EXPECT_FALSE(computer.Vrx('E')->TrayOpen());
@@ -169,7 +169,7 @@ TEST_F(Discctl, NoDriveAndUnsupportedDrive) {
     sim::Computer empty;
     UseStorage(&empty);
     EXPECT_EQ(Run({"get"}), cli::kExitNoDrive);
-    EXPECT_EQ(err.str(), "discctl: no supported drive found\n");
+    EXPECT_EQ(err.str(), "discctl: no supported drive found (discctl doctor says why)\n");
     UseStorage(&computer);
 }
 
@@ -181,7 +181,7 @@ TEST_F(Discctl, DriveThatStopsAnsweringIsAOneLineError) {
     ASSERT_TRUE(OpenDrive('E'));
     StartPowerTest();  // gone from now on
     EXPECT_EQ(Run({"--drive", "E", "get"}), cli::kExitNoDrive);
-    EXPECT_EQ(err.str(), "discctl: drive E: is not a supported drive\n");
+    EXPECT_EQ(err.str(), "discctl: drive E: is not a supported drive (discctl doctor says why)\n");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(Checker, MalformedRequestsAreRefusedAndReported) {
     computer.Close(handle);
     EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &q.block, sizeof q.block, &q.block,
                                   sizeof q.block));
-    EXPECT_EQ(computer.Open("E:", DeviceAccess::ReadWrite), kNoHandle);
+    EXPECT_EQ(computer.Open("\\\\.\\E", DeviceAccess::ReadWrite), kNoHandle);
     const std::vector<std::string> all = computer.TakeViolations();
     const std::vector<std::string> last(all.end() - 6, all.end());
     EXPECT_NE(last[0].find("shorter"), std::string::npos) << last[0];

@@ -1,0 +1,24 @@
+// The devices discctl looks at, and what the system says about reaching them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vrx::cli {
+
+struct Candidate {
+    std::string name;  // what the user calls it: "E" (a drive letter) or "sr0"
+    std::string path;  // the device path to open; "" when the system has no node for it
+    char letter = 0;   // the drive letter, on Windows and the simulated drive
+};
+
+// Drive letters C to Z, as Windows names them.
+std::vector<Candidate> LetterCandidates();
+
+// The optical devices of this system: drive letters on Windows, sysfs on Linux.
+std::vector<Candidate> SystemCandidates();
+
+// What the user can do when the node cannot be opened for lack of rights ("" if nothing).
+std::string AccessHint(const std::string& path);
+
+}  // namespace vrx::cli

@@ -1,0 +1,51 @@
+// The Linux backend of the storage seam: the pass-through request carried out with the SG_IO
+// ioctl of the sg driver (version 3 interface) on /dev/sgN. Linux only.
+#pragma once
+
+#include <scsi/sg.h>
+
+#include <cstdint>
+
+#include "command/passthrough.h"
+#include "command/storage.h"
+
+namespace vrx::sgio {
+
+// The sg header for a pass-through block: same CDB (CdbLength bytes), direction, length,
+// buffer and sense length; the time-out in milliseconds. `sense` receives the sense data.
+sg_io_hdr PackRequest(const ScsiPassThroughDirect& request, std::uint8_t* cdb, std::uint8_t* sense,
+                      std::uint8_t senseCapacity);
+
+// Writes what came back into the block: SCSI status, the sense bytes at SenseInfoOffset (at
+// most SenseInfoLength) and the bytes transferred. False when the request itself did not go
+// through (the host adapter or the driver reports an error other than "sense data follow").
+bool UnpackResult(const sg_io_hdr& result, const std::uint8_t* sense, PassThroughBlock& block,
+                  std::uint32_t blockSize);
+
+// The ioctl, replaceable for tests: returns what ioctl(fd, SG_IO, header) returns.
+using SgIoCall = int (*)(int fd, sg_io_hdr* header);
+int RealSgIo(int fd, sg_io_hdr* header);
+
+class SgIoStorage final : public StorageSystem {
+public:
+    explicit SgIoStorage(SgIoCall call = RealSgIo) : call_(call) {}
+
+    // Opens read/write for commands (the sg driver then passes any operation code) and
+    // read-only without access rights.
+    NativeHandle Open(const std::string& path, DeviceAccess access) override;
+    // The pass-through request through SG_IO. The media-change-notification request has no
+    // counterpart here and succeeds without effect.
+    bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize) override;
+    void Close(NativeHandle handle) override;
+    void Pause(std::chrono::milliseconds duration) override;
+    OpenFailure LastOpenFailure() const override { return failure_; }
+    int LastOpenError() const override { return error_; }
+
+private:
+    SgIoCall call_;
+    OpenFailure failure_ = OpenFailure::None;
+    int error_ = 0;
+};
+
+}  // namespace vrx::sgio

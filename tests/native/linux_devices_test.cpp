@@ -1,0 +1,173 @@
+// Finding the optical drives of a Linux system in sysfs, and discctl's verdict on each, on a
+// fake sysfs tree and the simulated drive at the sg nodes' paths.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/discctl.h"
+#include "cli/doctor.h"
+#include "command/linux_devices.h"
+#include "sim_fixture.h"
+
+namespace vrx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using linux_devices::FindOpticalDevices;
+
+// A sysfs tree in a temporary folder: SCSI devices with their class entries.
+class FakeSysfs {
+public:
+    FakeSysfs() : root_(fs::temp_directory_path() / ("sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
+        fs::create_directories(root_);
+    }
+    ~FakeSysfs() { fs::remove_all(root_); }
+
+    // A SCSI device at `address` of `type`, with an sg node and a block device if named.
+    void Device(const std::string& address, int type, const std::string& sg, const std::string& block,
+                const std::string& vendor = "TALVOREN", const std::string& model = "BD-RE VRX-K210") {
+        const fs::path device = root_ / "devices" / "pci0000:00" / ("host" + address.substr(0, 1)) / address;
+        fs::create_directories(device);
+        Write(device / "type", std::to_string(type) + "\n");
+        Write(device / "vendor", vendor + "    \n");
+        Write(device / "model", model + "  \n");
+        if (!sg.empty()) Link("scsi_generic", sg, device);
+        if (!block.empty()) Link("block", block, device);
+    }
+    const fs::path& Root() const { return root_; }
+
+private:
+    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+    void Link(const std::string& cls, const std::string& name, const fs::path& device) {
+        const fs::path entry = root_ / "class" / cls / name;
+        fs::create_directories(entry);
+        fs::create_directory_symlink(device, entry / "device");
+    }
+    fs::path root_;
+};
+
+void Populate(FakeSysfs& sys) {
+    sys.Device("1:0:0:0", 0, "sg0", "", "GENERIC", "SSD 512G");  // a disk: not optical
+    sys.Device("2:0:0:0", 5, "sg1", "sr0");                    // supported
+    sys.Device("3:0:0:0", 5, "sg2", "sr1", "OPTIWARE", "DVD-RW DW-880");
+    sys.Device("4:0:0:0", 5, "", "sr2");                       // the sg module not loaded
+    sys.Device("5:0:0:0", 5, "sg4", "sr3");                    // this user may not open it
+    sys.Device("7:0:0:0", 5, "sg6", "sr10");
+    sys.Device("6:0:0:0", 5, "sg5", "");                       // no CD-ROM driver
+}
+
+TEST(LinuxDevices, OpticalDevicesFromSysfs) {
+    FakeSysfs sys;
+    Populate(sys);
+    const auto devices = FindOpticalDevices(sys.Root());
+    std::vector<std::string> seen;
+    for (const auto& d : devices) seen.push_back(d.Name() + "=" + (d.sgName.empty() ? "-" : d.sgName));
+    EXPECT_EQ(seen, (std::vector<std::string>{"sr0=sg1", "sr1=sg2", "sr2=-", "sr3=sg4", "sr10=sg6", "sg5=sg5"}));
+    EXPECT_EQ(devices[0].vendor, "TALVOREN");
+    EXPECT_EQ(devices[1].model, "DVD-RW DW-880");
+}
+
+TEST(LinuxDevices, NoSysfsNoDevices) {
+    EXPECT_TRUE(FindOpticalDevices("/nonexistent-sysfs").empty());
+}
+
+TEST(Doctor, Verdicts) {
+    const auto probe = [](bool opened, OpenFailure failure, bool answered, CommandStatus status, std::string identity) {
+        Probe p;
+        p.opened = opened;
+        p.openFailure = failure;
+        p.identityAnswered = answered;
+        p.identityStatus = status;
+        p.identity = std::move(identity);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        cli::DoctorFacts facts;
+        const char* verdict;
+        bool supported;
+    } cases[] = {
+        {"no sg node", {{"sr2", "", 0}, {}, "", ""}, "not usable: it has no sg node (the sg module is not loaded: sudo modprobe sg)", false},
+        {"permission denied",
+         {{"sr3", "/dev/sg4", 0}, probe(false, OpenFailure::AccessDenied, false, {}, ""), "", "add your user to the group 'cdrom'"},
+         "permission denied on /dev/sg4; add your user to the group 'cdrom'", false},
+        {"gone", {{"sr3", "/dev/sg4", 0}, probe(false, OpenFailure::NotFound, false, {}, ""), "", ""}, "no device at /dev/sg4", false},
+        {"refused", {{"sr1", "/dev/sg2", 0}, probe(true, {}, false, CommandStatus::OtherError, ""), "", ""},
+         "not supported: the bridge identity read was refused (refused), so it is not a VRX-K210 behind a known USB bridge", false},
+        {"other bridge", {{"sr1", "/dev/sg2", 0}, probe(true, {}, true, {}, "XLB 2209 USB3"), "", ""},
+         "not supported: its bridge identity \"XLB 2209 USB3\" is neither QRB 3306KM27 nor QRB 3306GENERAL", false},
+        {"odd bytes shown safely", {{"E", "\\\\.\\E:", 'E'}, probe(true, {}, true, {}, "QRB\x1b[2J"), "", ""},
+         "not supported: its bridge identity \"QRB?[2J\" is neither QRB 3306KM27 nor QRB 3306GENERAL", false},
+        {"supported", {{"sr0", "/dev/sg1", 0}, probe(true, {}, true, {}, "QRB 3306GENERAL "), "sr0 : TALVOREN", ""},
+         "supported: sr0 : TALVOREN", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cli::DoctorVerdict(c.facts), c.verdict) << c.name;
+        EXPECT_EQ(cli::DoctorSupported(c.facts), c.supported) << c.name;
+    }
+}
+
+// discctl on Linux-style devices: the simulated drives attached at the sg nodes' paths.
+class DiscctlOnLinux : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        Populate(sys);
+        computer.AttachAt("/dev/sg1", std::make_unique<sim::VrxDrive>(sim::VrxConfig{}));
+        computer.AttachAt("/dev/sg2", std::make_unique<sim::OtherDevice>(sim::InquiryText{0x05, "OPTIWARE", "DVD-RW", "1", ""}, "XLB 2209 USB3"));
+        computer.AttachAt("/dev/sg4", std::make_unique<sim::VrxDrive>(sim::VrxConfig{}), false);
+        computer.AttachAt("/dev/sg6", std::make_unique<sim::VrxDrive>(sim::VrxConfig{}));
+    }
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        const cli::ParseResult p = cli::ParseArguments(args);
+        EXPECT_EQ(p.error, "");
+        cli::Console console{out, err, in, false, nullptr, [](std::chrono::milliseconds) {}, [this] {
+                                 std::vector<cli::Candidate> c;
+                                 for (const auto& d : FindOpticalDevices(sys.Root()))
+                                     c.push_back({d.Name(), d.sgName.empty() ? "" : "/dev/" + d.sgName, 0});
+                                 return c;
+                             }};
+        const int code = cli::Run(p.options, console);
+        OpenDrive(0);
+        return code;
+    }
+    FakeSysfs sys;
+    std::ostringstream out, err;
+    std::istringstream in;
+};
+
+TEST_F(DiscctlOnLinux, DoctorSaysWhyForEachDrive) {
+    EXPECT_EQ(Run({"doctor"}), 0);
+    const std::vector<std::string> starts = {"sr0  supported: sr0 : TALVOREN", "sr1  not supported: its bridge identity",
+                                             "sr2  not usable: it has no sg node", "sr3  permission denied on /dev/sg4",
+                                             "sr10  supported: sr10 : TALVOREN", "sg5  no device at /dev/sg5"};
+    std::istringstream lines(out.str());
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        EXPECT_EQ(line.rfind(n < starts.size() ? starts[n] : "?", 0), 0u) << line;
+    EXPECT_EQ(n, starts.size()) << out.str();
+}
+
+TEST_F(DiscctlOnLinux, ListGetAndDevice) {
+    EXPECT_EQ(Run({"list"}), 0);
+    EXPECT_EQ(out.str(), "sr0 : TALVORENBD-RE VRX-K210  1.06K210-0001\nsr10 : TALVORENBD-RE VRX-K210  1.06K210-0001\n");
+    EXPECT_EQ(Run({"--json", "get"}), 0);
+    EXPECT_EQ(out.str().substr(0, 15), "{\"drive\":\"sr0\",");
+    EXPECT_EQ(Run({"--device", "/dev/sg6", "eject"}), 0);
+    EXPECT_EQ(Run({"--device", "/dev/sg2", "get"}), cli::kExitNoDrive);
+    EXPECT_EQ(err.str(), "discctl: drive /dev/sg2: is not a supported drive (discctl doctor says why)\n");
+}
+
+TEST_F(DiscctlOnLinux, StatusWatchPrintsJsonLines) {
+    EXPECT_EQ(Run({"--json", "--timeout", "20", "status", "--watch", "--count", "3"}), 0);
+    std::istringstream lines(out.str());
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) EXPECT_EQ(line.substr(0, 40), "{\"drive\":\"sr0\",\"realtimeSupported\":true,");
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(computer.Commands().back().timeoutSeconds, 20u);
+}
+
+}  // namespace
+}  // namespace vrx::testing

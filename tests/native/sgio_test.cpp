@@ -1,0 +1,198 @@
+// The Linux backend: the pass-through block carried as an SG_IO request, tested at the ioctl
+// boundary without hardware.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "command/sgio.h"
+#include "sim_fixture.h"
+
+namespace vrx::testing {
+namespace {
+
+using namespace vrx::sgio;
+
+PassThroughBlock BlockFor(const CommandRequest& r, void* data) {
+    PassThroughBlock b{};
+    b.header.Length = sizeof b.header;
+    b.header.CdbLength = 12;
+    b.header.SenseInfoLength = 18;
+    b.header.DataIn = static_cast<std::uint8_t>(r.direction);
+    b.header.DataTransferLength = r.length;
+    b.header.TimeOutValue = 360;
+    b.header.DataBuffer = r.length ? data : nullptr;
+    b.header.SenseInfoOffset = kSenseOffset;
+    std::memcpy(b.header.Cdb, r.cdb.data(), 12);
+    return b;
+}
+
+TEST(SgIoPacking, RequestFields) {
+    struct Case {
+        const char* name;
+        CommandRequest request;
+        int direction;
+        unsigned length;
+    } cases[] = {
+        {"read", request::ReadFeatureState(), SG_DXFER_FROM_DEV, 256},
+        {"write", request::WriteSettingsPage(), SG_DXFER_TO_DEV, 256},
+        {"write of nothing", request::ClearErrorCounters(), SG_DXFER_NONE, 0},
+        {"no data", request::EjectDisc(true), SG_DXFER_NONE, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t data[256], cdb[16], sense[64];
+        PassThroughBlock b = BlockFor(c.request, data);
+        const sg_io_hdr h = PackRequest(b.header, cdb, sense, sizeof sense);
+        EXPECT_EQ(h.interface_id, 'S') << c.name;
+        EXPECT_EQ(h.dxfer_direction, c.direction) << c.name;
+        EXPECT_EQ(h.dxfer_len, c.length) << c.name;
+        EXPECT_EQ(h.dxferp, c.length ? static_cast<void*>(data) : nullptr) << c.name;
+        EXPECT_EQ(h.cmd_len, 12) << c.name << ": the drive gets 12-byte CDBs here as on Windows";
+        EXPECT_EQ(HexBytes(h.cmdp, 12), HexBytes(c.request.cdb)) << c.name;
+        EXPECT_EQ(h.mx_sb_len, 18) << c.name;
+        EXPECT_EQ(h.sbp, sense) << c.name;
+        EXPECT_EQ(h.timeout, 360000u) << c.name << ": milliseconds";
+    }
+    std::uint8_t cdb[16], sense[64];
+    PassThroughBlock b = BlockFor(request::StopDisc(), nullptr);
+    b.header.TimeOutValue = 0xFFFFFFFF;
+    EXPECT_EQ(PackRequest(b.header, cdb, sense, sizeof sense).timeout, 0xFFFFFFFEu) << "no wrap-around";
+}
+
+TEST(SgIoPacking, ResultUnpacking) {
+    struct Case {
+        const char* name;
+        unsigned char status, senseWritten;
+        unsigned short host, driver;
+        int resid;
+        bool carriedOut;
+        std::uint32_t transferred;
+    } cases[] = {
+        {"good", 0, 0, 0, 0, 0, true, 256},
+        {"short read", 0, 0, 0, 0, 200, true, 56},
+        {"check condition with sense", 2, 18, 0, 0x08, 256, true, 0},
+        {"check condition, sense with a suggestion", 2, 18, 0, 0x18, 0, true, 256},
+        {"device gone", 0, 0, 0x01, 0, 0, false, 0},      // DID_NO_CONNECT
+        {"time-out", 0, 0, 0x03, 0, 0, false, 0},         // DID_TIME_OUT
+        {"driver time-out", 0, 0, 0, 0x06, 0, false, 0},  // DRIVER_TIMEOUT
+        {"driver error", 0, 0, 0, 0x04, 0, false, 0},
+        {"negative resid", 0, 0, 0, 0, -5, true, 256},
+        {"resid beyond the length", 0, 0, 0, 0, 999, true, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t data[256];
+        PassThroughBlock b = BlockFor(request::ReadFeatureState(), data);
+        sg_io_hdr h{};
+        h.dxfer_len = 256;
+        h.status = c.status;
+        h.sb_len_wr = c.senseWritten;
+        h.host_status = c.host;
+        h.driver_status = c.driver;
+        h.resid = c.resid;
+        std::uint8_t sense[64] = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x28, 0x00, 0, 0, 0, 0, 0xEE, 0xEE};
+        EXPECT_EQ(UnpackResult(h, sense, b, sizeof b), c.carriedOut) << c.name;
+        if (!c.carriedOut) continue;
+        EXPECT_EQ(b.header.ScsiStatus, c.status) << c.name;
+        EXPECT_EQ(b.header.DataTransferLength, c.transferred) << c.name;
+        if (c.senseWritten) {
+            EXPECT_EQ(HexBytes(b.sense, 14), "70 00 06 00 00 00 00 0A 00 00 00 00 28 00") << c.name;
+            EXPECT_EQ(b.sense[18], 0) << c.name << ": no more than the 18 bytes asked for";
+        }
+    }
+}
+
+// A drive at the ioctl boundary: answers from a script.
+struct FakeDrive {
+    std::deque<std::pair<int, sg_io_hdr>> script;  // ioctl result and the fields it sets
+    int calls = 0;
+    std::vector<std::string> cdbs;
+};
+FakeDrive* g_drive = nullptr;
+
+int FakeSgIo(int, sg_io_hdr* h) {
+    ++g_drive->calls;
+    g_drive->cdbs.push_back(HexBytes(h->cmdp, h->cmd_len));
+    if (g_drive->script.empty()) return 0;
+    auto [result, answer] = g_drive->script.front();
+    g_drive->script.pop_front();
+    h->status = answer.status;
+    h->host_status = answer.host_status;
+    h->driver_status = answer.driver_status;
+    h->sb_len_wr = answer.sb_len_wr;
+    if (answer.sb_len_wr) {
+        const std::uint8_t unitAttention[18] = {0x70, 0, 6, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x29, 0};
+        std::memcpy(h->sbp, unitAttention, sizeof unitAttention);
+    }
+    return result;
+}
+
+class SgIoBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_drive = &drive;
+        UseStorage(&storage);
+        char name[] = "/tmp/sgXXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        node = name;
+        ASSERT_TRUE(OpenDevice(node)) << "any openable node stands in for /dev/sgN";
+    }
+    void TearDown() override {
+        OpenDrive(0);
+        UseStorage(nullptr);
+        unlink(node.c_str());
+        g_drive = nullptr;
+    }
+    sg_io_hdr Answer(unsigned char status, unsigned short host = 0, unsigned short driver = 0, unsigned char sense = 0) {
+        sg_io_hdr h{};
+        h.status = status;
+        h.host_status = host;
+        h.driver_status = driver;
+        h.sb_len_wr = sense;
+        return h;
+    }
+    FakeDrive drive;
+    SgIoStorage storage{FakeSgIo};
+    std::string node;
+};
+
+TEST_F(SgIoBackend, SameSemanticsAsOnWindows) {
+    drive.script = {{0, Answer(2, 0, 0x08, 18)}, {0, Answer(0)}};
+    EXPECT_TRUE(IssueCommand(request::StopDisc(), nullptr)) << "unit attention, sent again";
+    EXPECT_EQ(drive.calls, 2);
+    EXPECT_EQ(drive.cdbs[0], "1B 00 00 00 00 00 00 00 00 00 00 00");
+
+    drive.script = {{-1, Answer(0)}};
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr)) << "the ioctl itself failed";
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+
+    drive.script = {{0, Answer(0, 0x01)}};
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr)) << "the host adapter lost the device";
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+
+    drive.script.clear();
+    for (int i = 0; i < 20; ++i) drive.script.push_back({0, Answer(2, 0, 0x08, 18)});
+    drive.calls = 0;
+    EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr));
+    EXPECT_EQ(drive.calls, 1 + kMaxUnitAttentionResends) << "bounded re-sends";
+    EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::PowerOnReset);
+}
+
+TEST_F(SgIoBackend, MediaNotificationRequestHasNothingToDo) {
+    EXPECT_TRUE(SuspendMediaNotification());
+    ResumeMediaNotification();
+    EXPECT_EQ(drive.calls, 0);
+}
+
+TEST(SgIoOpen, Failures) {
+    SgIoStorage storage(FakeSgIo);
+    EXPECT_EQ(storage.Open("/nonexistent/sg9", DeviceAccess::ReadWrite), kNoHandle);
+    EXPECT_EQ(storage.LastOpenFailure(), OpenFailure::NotFound);
+    EXPECT_NE(storage.LastOpenError(), 0);
+}
+
+}  // namespace
+}  // namespace vrx::testing
