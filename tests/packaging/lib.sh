@@ -1,0 +1,35 @@
+# Shared by the packaging checks: result lines, the project's version, and a link checker.
+
+failed=0
+# check DESCRIPTION yes|no: prints "ok" or "FAIL" with the description and remembers a failure.
+check() {
+  if [ "$2" = yes ]; then echo "ok   $1"; else echo "FAIL $1"; failed=1; fi
+}
+yes_if() { "$@" >/dev/null 2>&1 && echo yes || echo no; }
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+version=$(sed -n 's/^project(vrxk210 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+
+# Prints every link of the HTML pages under DIR (href and src, other sites left out) that does
+# not name an existing file, or names an anchor that the target does not have, as
+# "page: link".
+broken_links() {
+  local dir=$1 page link target anchor
+  while IFS= read -r page; do
+    while IFS= read -r link; do
+      case "$link" in http:* | https:* | mailto:* | "") continue ;; esac
+      target=${link%%#*}
+      anchor=${link#"$target"}
+      anchor=${anchor#\#}
+      if [ -z "$target" ]; then target=$page; else target=$(dirname "$page")/$target; fi
+      if [ ! -f "$target" ] || { [ -n "$anchor" ] && ! grep -q "id=\"$anchor\"" "$target"; }; then
+        echo "${page#"$dir"/}: $link"
+      fi
+    done < <(grep -o -E '(href|src)="[^"]*"' "$page" | sed -E 's/^(href|src)="(.*)"$/\2/')
+  done < <(find "$dir" -name '*.html' | sort)
+}
+
+# The text of an HTML page on one line, blanks collapsed, as a reader sees the words.
+page_text() {
+  tr '\n' ' ' <"$1" | tr -s ' '
+}
