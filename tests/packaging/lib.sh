@@ -6,6 +6,7 @@ check() {
   if [ "$2" = yes ]; then echo "ok   $1"; else echo "FAIL $1"; failed=1; fi
 }
 yes_if() { "$@" >/dev/null 2>&1 && echo yes || echo no; }
+is() { [ "$1" = "$2" ] && echo yes || echo no; }
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(vrxk210 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -32,4 +33,9 @@ broken_links() {
 # The text of an HTML page on one line, blanks collapsed, as a reader sees the words.
 page_text() {
   tr '\n' ' ' <"$1" | tr -s ' '
+}
+
+# A text of a resource script's string table by its id, each line of it on a line of its own.
+rc_string() {
+  grep -m1 -E "^ +$2 +\"" "$1" | sed -E 's/^ +[A-Z_0-9]+ +"(.*)"$/\1/; s/""/"/g; s/\\r\\n/\n/g'
 }
