@@ -42,8 +42,10 @@ void AppendTwoDigits(std::string& text, std::uint32_t value) {
 }  // namespace
 
 std::string FormatTimeCode(std::uint32_t frames) {
-    const std::uint8_t minutes = static_cast<std::uint8_t>(frames / 4500);
-    const std::uint32_t rest = frames - minutes * 4500u;
+    // All the minutes: kept in 8 bits, 256 minutes and more left their rest in the seconds,
+    // which a garbled counter then showed in the millions.
+    const std::uint32_t minutes = frames / 4500;
+    const std::uint32_t rest = frames % 4500;
     std::string text;
     AppendTwoDigits(text, minutes);
     text += ':';

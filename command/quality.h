@@ -20,7 +20,8 @@ unsigned GradeWordId(QualityGrade grade);
 // The English word, for programs without the string table.
 const char* GradeWord(QualityGrade grade);
 
-// "MM:SS:FF" of a frame count (75 frames a second); minutes are kept in 8 bits.
+// "MM:SS:FF" of a frame count (75 frames a second): minutes of at least two digits, as many
+// as the count holds (a disc has fewer than 256 minutes; a garbled counter may read more).
 std::string FormatTimeCode(std::uint32_t frames);
 
 // The bus-power check's verdict.

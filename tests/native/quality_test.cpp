@@ -40,6 +40,9 @@ TEST(TimeCode, Frames) {
     } cases[] = {
         {0, "00:00:00"}, {74, "00:00:74"}, {75, "00:01:00"}, {4499, "00:59:74"},
         {4500, "01:00:00"}, {72000, "16:00:00"}, {337649, "75:01:74"},
+        // More than a disc holds, as a garbled counter reads: every minute shown, and seconds
+        // and frames still within theirs.
+        {1151999, "255:59:74"}, {1152000, "256:00:00"}, {0xFFFFFFFF, "954437:10:45"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatTimeCode(c.frames), c.text) << c.frames;
 }
