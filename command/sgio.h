@@ -17,7 +17,8 @@ sg_io_hdr PackRequest(const ScsiPassThroughDirect& request, std::uint8_t* cdb, s
                       std::uint8_t senseCapacity);
 
 // Writes what came back into the block: SCSI status, the sense bytes at SenseInfoOffset (at
-// most SenseInfoLength) and the bytes transferred. False when the request itself did not go
+// most SenseInfoLength, and no more than `sense` holds: the result's mx_sb_len) and the bytes
+// transferred. False when the request itself did not go
 // through (the host adapter or the driver reports an error other than "sense data follow").
 bool UnpackResult(const sg_io_hdr& result, const std::uint8_t* sense, PassThroughBlock& block,
                   std::uint32_t blockSize);

@@ -48,7 +48,9 @@ bool UnpackResult(const sg_io_hdr& result, const std::uint8_t* sense, PassThroug
     ScsiPassThroughDirect& h = block.header;
     h.ScsiStatus = result.status;
     if (h.SenseInfoOffset < blockSize) {
-        std::size_t n = result.sb_len_wr;
+        // No more than the sense buffer that the request handed over holds, whatever count
+        // came back.
+        std::size_t n = result.sb_len_wr < result.mx_sb_len ? result.sb_len_wr : result.mx_sb_len;
         n = n < h.SenseInfoLength ? n : h.SenseInfoLength;
         n = n < blockSize - h.SenseInfoOffset ? n : blockSize - h.SenseInfoOffset;
         std::memcpy(reinterpret_cast<std::uint8_t*>(&block) + h.SenseInfoOffset, sense, n);

@@ -86,6 +86,7 @@ TEST(SgIoPacking, ResultUnpacking) {
         PassThroughBlock b = BlockFor(request::ReadFeatureState(), data);
         sg_io_hdr h{};
         h.dxfer_len = 256;
+        h.mx_sb_len = 18;  // as PackRequest asks for the block's 18 bytes
         h.status = c.status;
         h.sb_len_wr = c.senseWritten;
         h.host_status = c.host;
@@ -101,6 +102,23 @@ TEST(SgIoPacking, ResultUnpacking) {
             EXPECT_EQ(b.sense[18], 0) << c.name << ": no more than the 18 bytes asked for";
         }
     }
+}
+
+// A count of sense bytes beyond the buffer the request handed over reads no further than it.
+TEST(SgIoPacking, SenseCountBeyondTheBuffer) {
+    std::uint8_t data[256];
+    PassThroughBlock b = BlockFor(request::ReadFeatureState(), data);
+    b.header.SenseInfoLength = sizeof b.sense;
+    std::array<std::uint8_t, 8> sense;
+    sense.fill(0x5A);
+    std::uint8_t cdb[16];
+    sg_io_hdr h = PackRequest(b.header, cdb, sense.data(), sense.size());
+    EXPECT_EQ(h.mx_sb_len, sense.size());
+    h.status = 2;
+    h.driver_status = 0x08;
+    h.sb_len_wr = 200;  // more than asked for, as no sound driver reports
+    ASSERT_TRUE(UnpackResult(h, sense.data(), b, sizeof b));
+    EXPECT_EQ(HexBytes(b.sense, 10), "5A 5A 5A 5A 5A 5A 5A 5A 00 00");
 }
 
 // A drive at the ioctl boundary: answers from a script.
