@@ -255,9 +255,22 @@ NativeHandle Computer::Open(const std::string& path, DeviceAccess access) {
 }
 
 void Computer::Close(NativeHandle handle) {
-    if (handles_.erase(handle) == 0) violations_.push_back("close of a handle that is not open");
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) {
+        violations_.push_back("close of a handle that is not open");
+        return;
+    }
+    const std::string path = it->second.path;
+    handles_.erase(it);
+    if (auto slot = slots_.find(path); slot != slots_.end()) slot->second.device->Closed(Now());
 }
 
+void Computer::RefuseRequests(char letter) { slots_.at(DevicePath(letter)).refuses = true; }
+
+void Computer::LoseSense(char letter) { slots_.at(DevicePath(letter)).losesSense = true; }
+
+// The request's form is checked before anything else, so that a malformed request is reported
+// also when the device could not have answered it.
 bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
                        std::uint32_t outSize) {
     auto it = handles_.find(handle);
@@ -266,16 +279,27 @@ bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::u
         return false;
     }
     OpenHandle& h = it->second;
-    TraceEntry entry = EntryFor(h);
-    auto slot = slots_.find(h.path);
-    if (slot == slots_.end() || !slot->second.device->OnBus(Now()))
-        return Reject(std::move(entry), "the device no longer answers", false);
     if (code == kIoctlStorageMcnControl) return MediaControl(h, in, inSize);
     if (code != kIoctlScsiPassThroughDirect)
-        return Reject(std::move(entry), Format("unknown control code %08X", code), true);
+        return Reject(EntryFor(h), Format("unknown control code %08X", code), true);
     if (h.access != DeviceAccess::ReadWrite)
-        return Reject(std::move(entry), "pass-through on a handle without read/write access", true);
+        return Reject(EntryFor(h), "pass-through on a handle without read/write access", true);
     return PassThrough(h, in, inSize, out, outSize);
+}
+
+// The device's slot when it can answer a request now; otherwise the request is rejected (not
+// a fault of the request) and null comes back.
+Computer::Slot* Computer::Answering(const OpenHandle& h, TraceEntry& entry) {
+    auto slot = slots_.find(h.path);
+    if (slot == slots_.end() || !slot->second.device->OnBus(Now())) {
+        Reject(std::move(entry), "the device no longer answers", false);
+        return nullptr;
+    }
+    if (slot->second.refuses) {
+        Reject(std::move(entry), "the system refused the request", false);
+        return nullptr;
+    }
+    return &slot->second;
 }
 
 bool Computer::MediaControl(OpenHandle& h, void* in, std::uint32_t inSize) {
@@ -285,6 +309,7 @@ bool Computer::MediaControl(OpenHandle& h, void* in, std::uint32_t inSize) {
     std::uint32_t value;
     std::memcpy(&value, in, 4);
     if (value > 1) return Reject(std::move(entry), "media-change control value not 0 or 1", true);
+    if (!Answering(h, entry)) return false;
     h.notificationOff = value == 1;
     entry.mediaNotificationOff = h.notificationOff;
     Record(std::move(entry));
@@ -302,13 +327,17 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
         entry.timeoutSeconds = hdr.TimeOutValue;
     }
     if (!fault.empty()) return Reject(std::move(entry), std::move(fault), true);
+    Slot* slot = Answering(h, entry);
+    if (!slot) return false;
 
     auto& block = *static_cast<ScsiPassThroughDirect*>(out);
     auto* data = static_cast<std::uint8_t*>(block.DataBuffer);
     if (entry.direction == DataDirection::Out) entry.dataOut.assign(data, data + entry.length);
-    const Outcome o = slots_[h.path].device->Execute(Command{entry.cdb, entry.direction, data, entry.length, Now()});
+    Outcome o = slot->device->Execute(Command{entry.cdb, entry.direction, data, entry.length, Now()});
     block.ScsiStatus = o.status;
-    if (o.status != 0) {
+    if (o.status != 0 && slot->losesSense) {
+        o.sense = {};  // the sense area stays as the host zeroed it
+    } else if (o.status != 0) {
         std::uint8_t* sense = static_cast<std::uint8_t*>(out) + block.SenseInfoOffset;
         std::memset(sense, 0, block.SenseInfoLength);
         sense[0] = 0x70;  // current error, fixed format

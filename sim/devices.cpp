@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "sim/sim.h"
 
@@ -89,8 +90,12 @@ VrxDrive::VrxDrive(VrxConfig config) : config_(std::move(config)) {
 }
 
 bool VrxDrive::OnBus(Millis now) const {
-    return !(config_.dropsOffInPowerTest && powerTestStart_ && now >= *powerTestStart_ + config_.dropOffAfter);
+    if (config_.dropsOffInPowerTest && powerTestStart_ && now >= *powerTestStart_ + config_.dropOffAfter) return false;
+    if (config_.unplugAfterCloses && closes_ >= config_.unplugAfterCloses) return false;
+    return !(config_.unplugAfterCounterReads && counterReads_ >= config_.unplugAfterCounterReads);
 }
+
+void VrxDrive::Closed(Millis) { ++closes_; }
 
 void VrxDrive::InsertDisc(Millis now) {
     discInTray_ = true;
@@ -127,8 +132,44 @@ void VrxDrive::ReadAudio(std::uint32_t sectors) {
 }
 
 Outcome VrxDrive::Execute(const Command& c) {
+    if (ejectedAt_ && config_.reloadAfterEject && c.now >= *ejectedAt_ + *config_.reloadAfterEject) {
+        ejectedAt_.reset();
+        InsertDisc(c.now);
+    }
+    const bool identity = c.cdb[0] == kReadBuffer && c.cdb[1] == 2 && c.cdb[2] == kIdentityBuffer;
+    if (config_.answers == AnswerFault::None || c.direction != DataDirection::In || identity) return Answer(c);
+    return WithAnswerFault(c);
+}
+
+// The drive answers into a buffer of its own; the host gets what the fault leaves of it.
+Outcome VrxDrive::WithAnswerFault(const Command& c) {
+    std::vector<std::uint8_t> own(c.length);
+    Command inner = c;
+    inner.data = own.data();
+    Outcome o = Answer(inner);
+    if (o.status != 0) return o;
+    switch (config_.answers) {
+        case AnswerFault::Short:
+            o.transferred = std::min<std::uint32_t>(o.transferred, 4);
+            std::memcpy(c.data, own.data(), o.transferred);
+            break;
+        case AnswerFault::Garbage:
+            for (std::uint32_t i = 0; i < c.length; ++i) c.data[i] = static_cast<std::uint8_t>(i * 151 + 89);
+            o.transferred = c.length;
+            break;
+        case AnswerFault::AllOnes:
+            std::memset(c.data, 0xFF, c.length);
+            o.transferred = c.length;
+            break;
+        case AnswerFault::None: break;
+    }
+    return o;
+}
+
+Outcome VrxDrive::Answer(const Command& c) {
     // INQUIRY reports no unit attention and leaves it pending.
     if (c.cdb[0] == kInquiry) return Inquiry(c, config_.inquiry);
+    if (config_.attentionForever) return Outcome::Check(6, 0x28, 0x00);
     if (pendingPowerOn_) {
         pendingPowerOn_ = false;
         return Outcome::Check(6, 0x29, 0x00);
@@ -153,7 +194,7 @@ Outcome VrxDrive::Execute(const Command& c) {
 
 Outcome VrxDrive::NotReadyOrNoDisc(Millis now) const {
     if (!discInTray_ || trayOpen_) return Outcome::Check(2, 0x3A, trayOpen_ ? 0x02 : 0x01);
-    if (now < readyAt_) return Outcome::Check(2, 0x04, 0x01);
+    if (config_.neverReady || now < readyAt_) return Outcome::Check(2, 0x04, 0x01);
     return Outcome::Good();
 }
 
@@ -186,6 +227,7 @@ Outcome VrxDrive::ReadBuffer(const Command& c) {
         Put32(block, errors_);
         Put32(block + 4, sectors_);
         Put32(block + 8, lastFrame_);
+        ++counterReads_;
         return Transfer(c, block, sizeof block);
     }
     if (mode == 2 && id == kMaintenanceBuffer && offset == kPowerTestOffset) {
@@ -214,6 +256,7 @@ Outcome VrxDrive::WriteBuffer(const Command& c) {
     if (id == kMaintenanceBuffer && offset == kForceEjectOffset) {
         trayOpen_ = true;
         stopped_ = false;
+        ejectedAt_ = c.now;
         ++forcedEjects_;
         return Outcome::Good();
     }
@@ -262,6 +305,7 @@ Outcome VrxDrive::StartStop(const Command& c, Millis now) {
     if (loadEject && !start) {
         trayOpen_ = true;
         stopped_ = false;
+        ejectedAt_ = now;
     } else if (loadEject && start) {
         if (trayOpen_ && discInTray_) InsertDisc(now);
         trayOpen_ = false;

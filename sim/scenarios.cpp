@@ -4,6 +4,20 @@ namespace vrx::sim {
 
 namespace {
 
+VrxConfig Ripping() {
+    VrxConfig config;
+    config.errorRate = 0.0004;
+    return config;
+}
+
+// A disk at C and, at E, the ripping VRX-K210 with one fault.
+void OneFaulty(Computer& c, void (*fault)(VrxConfig&)) {
+    c.AttachDisk('C');
+    VrxConfig config = Ripping();
+    fault(config);
+    c.AttachVrx('E', config).ReadAudio(100000);
+}
+
 struct Scenario {
     std::string_view name;
     std::string_view description;
@@ -53,9 +67,53 @@ constexpr Scenario kScenarios[] = {
      }},
     {"ripping", "a VRX-K210 at E that has read 100,000 audio sectors with 40 errors", [](Computer& c) {
          c.AttachDisk('C');
+         c.AttachVrx('E', Ripping()).ReadAudio(100000);
+     }},
+    {"reloading", "VRX-K210 drives at E and G whose user puts the disc back at once after every eject",
+     [](Computer& c) {
+         c.AttachDisk('C');
          VrxConfig config;
-         config.errorRate = 0.0004;
+         config.reloadAfterEject = Millis(0);
+         c.AttachVrx('E', config);
+         config.bridge = "QRB 3306GENERAL";
+         c.AttachVrx('G', config);
+     }},
+
+    // Faults, for the programs' failure handling.
+    {"gone-after-probe", "a VRX-K210 at E that is unplugged when the first handle on it closes (its probe)",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.unplugAfterCloses = 1; }); }},
+    {"gone-after-scan", "a VRX-K210 at E that is unplugged when the second handle on it closes (identity, label)",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.unplugAfterCloses = 2; }); }},
+    {"gone-while-polling", "the ripping VRX-K210 at E, unplugged after it has reported its counters twice",
+     [](Computer& c) {
+         c.AttachDisk('C');
+         VrxConfig config = Ripping();
+         config.unplugAfterCounterReads = 2;
          c.AttachVrx('E', config).ReadAudio(100000);
+     }},
+    {"attention-forever", "a VRX-K210 at E that answers every command but INQUIRY with unit attention",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.attentionForever = true; }); }},
+    {"never-ready", "a VRX-K210 at E whose disc stays 'becoming ready' for ever",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.neverReady = true; }); }},
+    {"unopenable", "a device at every letter from C to Z, and none may be opened",
+     [](Computer& c) {
+         for (char letter = 'C'; letter <= 'Z'; ++letter) c.AttachUnopenable(letter);
+     }},
+    {"short-answers", "the ripping VRX-K210 at E, answering only 4 bytes of anything but its bridge identity",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::Short; }); }},
+    {"garbage-answers", "the ripping VRX-K210 at E, answering meaningless bytes to anything but its bridge identity",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::Garbage; }); }},
+    {"ff-answers", "the ripping VRX-K210 at E, answering all 0xFF to anything but its bridge identity",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::AllOnes; }); }},
+    {"refused-requests", "a VRX-K210 at E that opens, but the system refuses every request to it",
+     [](Computer& c) {
+         OneFaulty(c, [](VrxConfig&) {});
+         c.RefuseRequests('E');
+     }},
+    {"sense-lost", "a VRX-K210 at E whose CHECK CONDITION answers arrive with an all-zero sense area",
+     [](Computer& c) {
+         OneFaulty(c, [](VrxConfig&) {});
+         c.LoseSense('E');
      }},
 };
 

@@ -57,6 +57,8 @@ public:
     virtual Outcome Execute(const Command& command) = 0;
     // False once the device has dropped off the bus: it neither opens nor answers.
     virtual bool OnBus(Millis /*now*/) const { return true; }
+    // A handle on the device was closed.
+    virtual void Closed(Millis /*now*/) {}
 };
 
 // Standard INQUIRY text of a device: 8 + 16 + 4 characters and the vendor-specific area.
@@ -87,6 +89,14 @@ struct DriveSettingsState {
     bool operator==(const DriveSettingsState&) const = default;
 };
 
+// What the drive's data-in answers carry, for tests of odd answers.
+enum class AnswerFault : std::uint8_t {
+    None,
+    Short,     // only the first 4 bytes of what it has
+    Garbage,   // the whole length asked for, a fixed pattern of meaningless bytes
+    AllOnes,   // the whole length asked for, every byte 0xFF
+};
+
 struct VrxConfig {
     std::string bridge = "QRB 3306KM27";  // identity field; shorter texts are blank-padded
     bool realTimeSupport = true;          // FeatureState byte 29
@@ -98,6 +108,19 @@ struct VrxConfig {
     Millis powerTestTime{25000};
     Millis dropOffAfter{3000};
     InquiryText inquiry{0x05, "TALVOREN", "BD-RE VRX-K210", "1.06", "K210-0001   "};
+
+    // Faults, for the programs' failure handling. Unplugging is for good: the drive then
+    // neither opens nor answers (0 = never).
+    int unplugAfterCloses = 0;        // once this many handles on it have been closed
+    int unplugAfterCounterReads = 0;  // once it has answered this many error-counter reads
+    bool attentionForever = false;    // unit attention 6/28/00 on every command but INQUIRY
+    bool neverReady = false;          // a disc in the closed tray reports 2/04/01 for ever
+    // Applies to every data-in answer except the bridge's identity block (the bridge answers
+    // that itself, so the drive is still found).
+    AnswerFault answers = AnswerFault::None;
+    // Its user puts the disc back and closes the tray this long after every eject (for runs of
+    // the programs where nobody is at the tray).
+    std::optional<Millis> reloadAfterEject;
 };
 
 // The VRX-K210 behind its USB bridge.
@@ -107,6 +130,7 @@ public:
 
     Outcome Execute(const Command& command) override;
     bool OnBus(Millis now) const override;
+    void Closed(Millis now) override;
 
     // What a person does with the drive.
     void InsertDisc(Millis now);  // puts a disc in and closes the tray
@@ -133,6 +157,8 @@ public:
     std::map<int, std::uint8_t> featureOverrides;
 
 private:
+    Outcome Answer(const Command& c);
+    Outcome WithAnswerFault(const Command& c);
     Outcome ReadBuffer(const Command& c);
     Outcome WriteBuffer(const Command& c);
     Outcome QuietDrive(const Command& c);
@@ -155,6 +181,8 @@ private:
     double errorCarry_ = 0.0;
     std::optional<Millis> powerTestStart_;
     int forcedEjects_ = 0;
+    int closes_ = 0, counterReads_ = 0;
+    std::optional<Millis> ejectedAt_;
 };
 
 // One request as the simulated computer received it.
@@ -197,6 +225,11 @@ public:
     void AttachUnopenable(char letter);  // present, but opening it is refused
     void Detach(char letter);
     VrxDrive* Vrx(char letter);
+    // Faults of the system's side for the device at a letter: every request to it fails, as
+    // when DeviceIoControl returns FALSE; or its CHECK CONDITION answers arrive with an
+    // all-zero sense area, as from a bridge that does not fetch the sense data.
+    void RefuseRequests(char letter);
+    void LoseSense(char letter);
     // A device at another kind of path ("/dev/sg1"); `openable` false refuses this user.
     void AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable = true);
 
@@ -233,6 +266,8 @@ private:
     struct Slot {
         std::unique_ptr<Device> device;
         bool openable = true;
+        bool refuses = false;     // RefuseRequests
+        bool losesSense = false;  // LoseSense
     };
     struct OpenHandle {
         std::string path;
@@ -245,6 +280,7 @@ private:
     bool PassThrough(const OpenHandle& handle, void* in, std::uint32_t inSize, void* out,
                      std::uint32_t outSize);
     bool MediaControl(OpenHandle& handle, void* in, std::uint32_t inSize);
+    Slot* Answering(const OpenHandle& handle, TraceEntry& entry);
     bool Reject(TraceEntry entry, std::string fault, bool violation);
     void Record(TraceEntry entry);
 

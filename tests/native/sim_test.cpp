@@ -109,6 +109,32 @@ TEST_F(Checker, MalformedRequestsAreRefusedAndReported) {
     EXPECT_NE(last[5].find("malformed device path"), std::string::npos) << last[5];
 }
 
+// A malformed request is reported also when the device could not have answered it: gone from
+// the bus, or refused by the system.
+TEST_F(Checker, MalformedRequestIsReportedWhateverTheDevice) {
+    sim::VrxConfig config;
+    config.unplugAfterCloses = 1;
+    computer.AttachVrx('E', config);
+    computer.AttachVrx('G');
+    computer.RefuseRequests('G');
+    const NativeHandle e = computer.Open("\\\\.\\E:", DeviceAccess::ReadWrite);
+    const NativeHandle g = computer.Open("\\\\.\\G:", DeviceAccess::ReadWrite);
+    computer.Close(computer.Open("\\\\.\\E:", DeviceAccess::ReadWrite));  // E is gone from now on
+    for (NativeHandle handle : {e, g}) {
+        Request sound(request::StopDisc());
+        EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &sound.block, sizeof sound.block,
+                                      &sound.block, sizeof sound.block));
+        EXPECT_TRUE(computer.Violations().empty()) << "the device's fault, not the request's";
+        Request malformed(request::StopDisc());
+        malformed.block.header.CdbLength = 10;
+        EXPECT_FALSE(computer.Control(handle, kIoctlScsiPassThroughDirect, &malformed.block,
+                                      sizeof malformed.block, &malformed.block, sizeof malformed.block));
+        ASSERT_EQ(computer.TakeViolations().size(), 1u);
+    }
+    computer.Close(e);
+    computer.Close(g);
+}
+
 TEST_F(Checker, PassThroughNeedsReadWriteAccess) {
     computer.AttachVrx('E');
     const NativeHandle handle = computer.Open("\\\\.\\E:", DeviceAccess::NoAccess);
