@@ -1,5 +1,6 @@
 #include "cli/discctl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -240,9 +241,11 @@ int Session::Status() {
     return kExitOk;
 }
 
+// A drive that does not answer is reported as such, never as one without counters or with
+// counters of 0: status --watch would otherwise go on printing those after the drive has gone.
 int Session::ShowStatus() {
     FeatureState state;
-    ReadState(state);
+    if (!ReadState(state)) return DriveFailed("did not report its settings");
     if (!state.RealTimeAvailable()) {
         if (o_.json)
             c_.out << "{" << DriveJson() << ",\"realtimeSupported\":false}\n";
@@ -250,8 +253,9 @@ int Session::ShowStatus() {
             c_.out << "Does not support Real Time Exact Rip.\n";
         return kExitOk;
     }
-    ErrorCounters counters;
-    ReadErrorCounters(counters);
+    std::array<std::uint8_t, 256> block{};
+    if (!IssueCommand(request::ReadErrorCounters(), block.data())) return DriveFailed("did not report its counters");
+    const ErrorCounters counters = DecodeErrorCounters(block);
     const QualityGrade grade = ComputeQualityGrade(counters);
     const std::string time = FormatTimeCode(counters.lastSectorTime);
     if (o_.json) {
@@ -313,10 +317,13 @@ int Session::Run() {
         case Action::Help:
             c_.out << UsageText();
             return kExitOk;
-        case Action::Scenarios:
+        case Action::Scenarios: {
+            std::size_t width = 0;
+            for (std::string_view name : sim::ScenarioNames()) width = std::max(width, name.size());
             for (std::string_view name : sim::ScenarioNames())
-                c_.out << name << std::string(14 - name.size(), ' ') << sim::ScenarioDescription(name) << '\n';
+                c_.out << name << std::string(width + 2 - name.size(), ' ') << sim::ScenarioDescription(name) << '\n';
             return kExitOk;
+        }
         case Action::List:
             return List();
         case Action::Doctor:
