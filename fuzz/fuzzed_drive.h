@@ -1,0 +1,143 @@
+// What the fuzz targets share: a reader over the fuzzer's bytes, a check that ends the run
+// with a message, and a drive at the storage seam that answers every request from those bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/commands.h"
+#include "command/passthrough.h"
+
+namespace vrx::fuzz {
+
+// Ends the run when a property does not hold: the fuzzer reports it as a finding, the replay
+// as a failure.
+#define FUZZ_CHECK(condition)                                                                   \
+    do {                                                                                        \
+        if (!(condition)) {                                                                     \
+            std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                       \
+        }                                                                                       \
+    } while (0)
+
+// Takes bytes from the front of the input; past its end every read gives zeros.
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() << 8 | Byte()); }
+    std::uint32_t Long() { return static_cast<std::uint32_t>(Word()) << 16 | Word(); }
+    // Up to `count` bytes into `into`; returns how many there were.
+    std::size_t Bytes(void* into, std::size_t count) {
+        const std::size_t n = count < Left() ? count : Left();
+        if (n) std::memcpy(into, data_ + at_, n);
+        at_ += n;
+        return n;
+    }
+    std::size_t Left() const { return size_ - at_; }
+    bool Empty() const { return at_ >= size_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// One answer as the drive gave it, for the targets' checks.
+struct Answer {
+    bool refused = false;          // the system did not carry the request out
+    std::uint8_t status = 0;       // SCSI status
+    std::uint8_t sense[32] = {};   // the sense area as the block returned it
+    std::vector<std::uint8_t> data; // the bytes written into the host's buffer
+    std::uint8_t cdb0 = 0;         // operation code of the command answered
+};
+
+// Every device path opens; every pass-through request is answered from the input:
+//   1 byte   bit 0: the request is refused (DeviceIoControl fails); nothing else is read
+//   1 byte   SCSI status
+//   1 byte   how many sense bytes follow (at most the 18 asked for), then those bytes
+//   2 bytes  how many data bytes the drive transfers (capped at the length asked for),
+//            then those bytes (fewer when the input ends)
+// Past the end of the input, each request is answered GOOD with no data.
+class FuzzedDrive final : public StorageSystem {
+public:
+    explicit FuzzedDrive(Input& input) : input_(input) {}
+
+    NativeHandle Open(const std::string&, DeviceAccess) override { return ++opened_; }
+    void Close(NativeHandle) override {}
+    void Pause(std::chrono::milliseconds) override { ++pauses; }
+
+    bool Control(NativeHandle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize) override {
+        if (code != kIoctlScsiPassThroughDirect) return true;
+        FUZZ_CHECK(in == out && inSize == outSize && inSize == sizeof(PassThroughBlock));
+        auto& block = *static_cast<PassThroughBlock*>(out);
+        ScsiPassThroughDirect& h = block.header;
+        Answer a;
+        a.cdb0 = h.Cdb[0];
+        a.refused = (input_.Byte() & 1) != 0;
+        if (!a.refused) {
+            h.ScsiStatus = a.status = input_.Byte();
+            std::size_t senseCount = input_.Byte();
+            if (senseCount > kSenseLength) senseCount = kSenseLength;
+            input_.Bytes(block.sense, senseCount);
+            std::memcpy(a.sense, block.sense, sizeof a.sense);
+            std::uint32_t count = input_.Word();
+            if (count > h.DataTransferLength || h.DataIn != static_cast<std::uint8_t>(DataDirection::In))
+                count = h.DataIn == static_cast<std::uint8_t>(DataDirection::In) ? h.DataTransferLength : 0;
+            a.data.resize(count);
+            a.data.resize(input_.Bytes(a.data.data(), count));
+            if (!a.data.empty()) std::memcpy(h.DataBuffer, a.data.data(), a.data.size());
+            h.DataTransferLength = static_cast<std::uint32_t>(a.data.size());
+        }
+        answers.push_back(a);
+        return !a.refused;
+    }
+
+    // What a host buffer of `size` bytes, zeroed before the first of the answers, holds after
+    // all of them: each answer's data written over the front of it.
+    std::vector<std::uint8_t> Buffer(std::size_t size) const {
+        std::vector<std::uint8_t> buffer(size);
+        for (const Answer& a : answers)
+            if (!a.data.empty()) std::memcpy(buffer.data(), a.data.data(), a.data.size() < size ? a.data.size() : size);
+        return buffer;
+    }
+
+    std::vector<Answer> answers;
+    int pauses = 0;
+
+private:
+    Input& input_;
+    NativeHandle opened_ = 0x100;
+};
+
+// Plugs a fuzzed drive in at the seam with a drive opened on it, for one run.
+class FuzzedSession {
+public:
+    explicit FuzzedSession(Input& input) : drive(input) {
+        UseStorage(&drive);
+        OpenDrive('E');
+    }
+    ~FuzzedSession() {
+        OpenDrive(0);
+        ResumeMediaNotification();
+        UseStorage(nullptr);
+    }
+    FuzzedSession(const FuzzedSession&) = delete;
+    FuzzedSession& operator=(const FuzzedSession&) = delete;
+
+    FuzzedDrive drive;
+};
+
+// Big-endian 32-bit number at `p`.
+inline std::uint32_t Get32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+}  // namespace vrx::fuzz

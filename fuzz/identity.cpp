@@ -1,0 +1,42 @@
+// The bridge identity (vendor buffer 0xF1) from any answer and transfer length: the text
+// discpanel and discctl take from it, whether they accept it, and discpop's own stricter rule.
+#include <string_view>
+
+#include "fuzz/fuzzed_drive.h"
+#include "trayeject/tray_logic.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vrx;
+    using namespace vrx::fuzz;
+    Input input(data, size);
+    FuzzedSession session(input);
+    session.drive.answers.clear();
+    const Probe probe = ProbeDevice("/dev/sg1");
+    FUZZ_CHECK(probe.opened);
+    FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());  // a probe leaves nothing open
+    const std::vector<std::uint8_t> block = session.drive.Buffer(256);
+
+    // The text: bytes 16 to 31 up to the first zero byte.
+    std::string expected;
+    for (std::size_t i = 16; i < 32 && block[i] != 0; ++i) expected += static_cast<char>(block[i]);
+    FUZZ_CHECK(probe.identity == expected);
+    std::array<std::uint8_t, 256> whole{};
+    std::copy(block.begin(), block.end(), whole.begin());
+    FUZZ_CHECK(IdentityText(whole) == expected);
+
+    const bool accepted = IsSupportedIdentity(probe.identity);
+    const std::string_view text(probe.identity);
+    FUZZ_CHECK(accepted == (text.find("QRB 3306KM27") != text.npos || text.find("QRB 3306GENERAL") != text.npos));
+
+    // discpop accepts only the two fields exactly, blanks included, and then so does discpanel.
+    const bool exact = discpop::IsSupportedIdentity(block.data());
+    const std::string_view field(reinterpret_cast<const char*>(&block[16]), 16);
+    FUZZ_CHECK(exact == (field == "QRB 3306KM27    " || field == "QRB 3306GENERAL "));
+    if (exact) FUZZ_CHECK(accepted);
+
+    // The same through a drive letter.
+    session.drive.answers.clear();
+    const std::string byLetter = ReadIdentity('E');
+    FUZZ_CHECK(byLetter.size() <= 16 && byLetter.find('\0') == std::string::npos);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Standard INQUIRY data from any answer and transfer length: the drive-box label, the model
+// name, the help file named after it, and whether the drive is the maker's.
+#include "fuzz/fuzzed_drive.h"
+#include "shell/help_file.h"
+
+namespace {
+
+std::string TextOf(const std::vector<std::uint8_t>& block, std::size_t from, std::size_t end) {
+    std::string text;
+    for (std::size_t i = from; i < end && block[i] != 0; ++i) text += static_cast<char>(block[i]);
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vrx;
+    using namespace vrx::fuzz;
+    Input input(data, size);
+    FuzzedSession session(input);
+
+    session.drive.answers.clear();
+    const std::string label = ReadDriveLabel('E');
+    FUZZ_CHECK(label == "E : " + TextOf(session.drive.Buffer(256), 8, 45));
+    FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());
+    session.drive.answers.clear();
+    FUZZ_CHECK(ReadDriveLabelAt("/dev/sg1", "sr0").rfind("sr0 : ", 0) == 0);
+
+    OpenDrive('E');
+    session.drive.answers.clear();
+    const std::string model = ReadModelName();
+    const std::string text = TextOf(session.drive.Buffer(256), 8, 48);
+    FUZZ_CHECK(model == (text.find("VRX-K210") != std::string::npos ? std::string("VRX-K210") : text));
+
+    // The help file stays a plain name beside the program, whatever the drive calls itself.
+    for (unsigned long locale : {1033ul, 1041ul}) {
+        const std::string help = shell::HelpFileName(model, locale);
+        const std::string suffix = locale == 1041 ? "_Japanese.chm" : "_English.chm";
+        FUZZ_CHECK(help.size() >= suffix.size() && help.compare(help.size() - suffix.size(), suffix.size(), suffix) == 0);
+        FUZZ_CHECK(shell::IsPlainFileNamePart(help.substr(0, help.size() - suffix.size())));
+        FUZZ_CHECK(help.find_first_of("\\/:") == std::string::npos && help.find("..") == std::string::npos);
+    }
+
+    session.drive.answers.clear();
+    const bool maker = IsMakerDrive();
+    FUZZ_CHECK(maker == (session.drive.Buffer(256)[8] == 'T'));
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The bus-power test's result (vendor buffer 0xE6 at 0x010000) from any answer and transfer
+// length, and the verdict shown for it.
+#include "command/quality.h"
+#include "fuzz/fuzzed_drive.h"
+#include "pages/page_logic.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vrx;
+    using namespace vrx::fuzz;
+    Input input(data, size);
+    FuzzedSession session(input);
+    const bool answers = input.Byte() & 1;  // whether the drive is still there at the end
+    const std::uint32_t value = ReadPowerTestResult();
+    const std::vector<std::uint8_t> block = session.drive.Buffer(8);
+    FUZZ_CHECK(value == Get32(&block[4]));
+
+    const PowerVerdict verdict = JudgePowerTest(answers, value);
+    if (!answers) FUZZ_CHECK(verdict == PowerVerdict::NotEnough);
+    else FUZZ_CHECK(verdict == (value > kPowerTestThreshold ? PowerVerdict::Enough : PowerVerdict::SlightlyNotEnough));
+    const pages::VerdictDisplay shown = pages::DisplayOf(verdict);
+    FUZZ_CHECK(shown.stringId >= 227 && shown.stringId <= 229);
+    FUZZ_CHECK((shown.stringId == 229) == (verdict == PowerVerdict::Enough));
+    return 0;
+}
