@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "cli/doctor.h"
 #include "sim/sim.h"
 
 namespace vrx::cli {
@@ -45,17 +46,25 @@ bool Pick(const Choice<T> (&choices)[N], const std::string& text, std::optional<
     return false;
 }
 
+// An argument quoted in an error message, which stays one line of plain text whatever was typed.
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += PrintableText(text);
+    quoted += '"';
+    return quoted;
+}
+
 std::string ParseSetting(const std::string& arg, SettingChanges& set) {
     const auto eq = arg.find('=');
-    if (eq == std::string::npos) return "unknown argument \"" + arg + "\"";
+    if (eq == std::string::npos) return "unknown argument " + Quoted(arg);
     const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
     bool ok;
     if (key == "quiet") ok = Pick(kQuietChoices, value, set.quiet);
     else if (key == "exactrip") ok = Pick(kExactRipChoices, value, set.exactRip);
     else if (key == "realtime") ok = Pick(kOnOff, value, set.realTime);
     else if (key == "eject-at-power-on") ok = Pick(kOnOff, value, set.ejectAtPowerOn);
-    else return "unknown setting \"" + key + "\"";
-    if (!ok) return "bad value \"" + value + "\" for " + key;
+    else return "unknown setting " + Quoted(key);
+    if (!ok) return "bad value " + Quoted(value) + " for " + key;
     return "";
 }
 
@@ -88,7 +97,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         } else if (a == "--sim") {
             if (!value(o.sim)) return fail("--sim needs a scenario (see 'discctl scenarios')");
             if (sim::ScenarioDescription(o.sim).empty())
-                return fail("unknown scenario \"" + o.sim + "\" (see 'discctl scenarios')");
+                return fail("unknown scenario " + Quoted(o.sim) + " (see 'discctl scenarios')");
         } else if (a == "--trace") {
             if (!value(o.traceFile)) return fail("--trace needs a file name");
         } else if (a == "--device") {
@@ -110,10 +119,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             if (!value(d)) return fail("--drive needs a drive letter");
             if (d.size() == 2 && d[1] == ':') d.pop_back();
             const char letter = d.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(d[0]))) : 0;
-            if (letter < 'C' || letter > 'Z') return fail("bad drive letter \"" + d + "\" (C to Z)");
+            if (letter < 'C' || letter > 'Z') return fail("bad drive letter " + Quoted(d) + " (C to Z)");
             o.drive = letter;
         } else if (!a.empty() && a[0] == '-') {
-            return fail("unknown option \"" + a + "\"");
+            return fail("unknown option " + Quoted(a));
         } else if (!haveAction) {
             bool known = false;
             for (const Word& w : kActions) {
@@ -122,13 +131,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                     known = true;
                 }
             }
-            if (!known) return fail("unknown command \"" + a + "\" (see 'discctl --help')");
+            if (!known) return fail("unknown command " + Quoted(a) + " (see 'discctl --help')");
             haveAction = true;
         } else if (o.action == Action::Set) {
             std::string error = ParseSetting(a, o.set);
             if (!error.empty()) return fail(error);
         } else {
-            return fail("unexpected argument \"" + a + "\"");
+            return fail("unexpected argument " + Quoted(a));
         }
     }
     if (!haveAction) return fail("no command given (see 'discctl --help')");

@@ -47,11 +47,16 @@ TEST(DiscctlArguments, Refused) {
         {{"--sim"}, "needs a scenario"},
         {{"--trace", "t.txt", "get"}, "with --sim only"},
         {{"--verbose", "get"}, "unknown option"},
+        // What was typed is quoted as plain text: the error stays one line.
+        {{"get", "extra\nline"}, "unexpected argument \"extra?line\""},
+        {{"\x1b[2J"}, "unknown command \"?[2J\""},
+        {{"set", "quiet=\r"}, "bad value \"?\" for quiet"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseArguments(c.args).error;
         EXPECT_NE(error.find(c.error), std::string::npos) << "args: " << ::testing::PrintToString(c.args)
                                                           << ", error: " << error;
+        EXPECT_EQ(error.find_first_of("\r\n\x1b"), std::string::npos) << error;
     }
 }
 
