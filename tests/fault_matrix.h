@@ -8,7 +8,7 @@
 // in its process tests (tests/gui/discpop, case "faults").
 #pragma once
 
-#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +161,9 @@ inline constexpr Case kCases[] = {
     {"StaleAtom_Start", "a mark left by a copy that crashed", "two", Program::Discpop, "stale-atom", 0, "", 0, 0, 1,
      0, {{"E: 1B", 1}, {"G: ", 1}}},
 };
+
+// How a case is named in test output.
+inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 inline std::vector<Case> CasesFor(Program program) {
     std::vector<Case> cases;

@@ -23,9 +23,6 @@ protected:
         computer.ClearTrace();
         return drive;
     }
-    CDialogSetting2Bd8* Setting() const { return static_cast<CDialogSetting2Bd8*>(dlg->m_pages[0]); }
-    CStatusDialog* Status() const { return static_cast<CStatusDialog*>(dlg->m_pages[1]); }
-    CUtilityDialog* Utility() const { return static_cast<CUtilityDialog*>(dlg->m_pages[2]); }
     bool Checked(ui::Dialog* page, int id) const {
         return SendDlgItemMessageW(page->Handle(), id, BM_GETCHECK, 0, 0) == BST_CHECKED;
     }

@@ -12,30 +12,9 @@ using std::chrono::milliseconds;
 
 class PowerCheck : public Panel {
 protected:
-    CUtilityDialog* Utility() const { return static_cast<CUtilityDialog*>(dlg->m_pages[2]); }
     std::wstring Result() const { return ItemText(Utility()->Handle(), IDC_RESULT_TEXT); }
     HWND DriveBox() const { return GetDlgItem(Main(), IDC_DRIVE_BOX); }
-
-    // Starts the check; the user answers the prompt, putting a disc in first when asked to.
-    std::vector<MessageBoxSeen> Run(bool insertDisc) {
-        ClickTab(2);
-        computer.ClearTrace();
-        return AnsweringMessageBoxes({IDOK, IDOK}, [&] {
-            if (insertDisc) {
-                // The prompt is up: the user loads a disc while it shows.
-                SetTimer(nullptr, 0, 20, InsertDisc);
-            }
-            SendMessageW(GetDlgItem(Utility()->Handle(), IDC_RUN), BM_CLICK, 0, 0);
-        });
-    }
-    // Delivers the countdown's timer ticks, one simulated second apart.
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) {
-            computer.Advance(milliseconds(1000));
-            SendMessageW(Utility()->Handle(), WM_TIMER, 0, 0);
-        }
-        Pump();
-    }
+    void Ticks(int n) { Panel::Ticks(Utility(), n); }
     void ExpectIdle() {
         for (int id : {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS})
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Utility()->Handle(), id))) << id;
@@ -49,13 +28,6 @@ protected:
         EXPECT_FALSE(IsWindowEnabled(DriveBox()));
         EXPECT_TRUE(dlg->m_busy);
     }
-
-    static void CALLBACK InsertDisc(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        if (g_insertInto) g_insertInto->InsertDisc(g_clock->Now());
-    }
-    static inline vrx::sim::VrxDrive* g_insertInto = nullptr;
-    static inline vrx::sim::Computer* g_clock = nullptr;
 };
 
 std::wstring Countdown(int seconds) {
@@ -73,14 +45,13 @@ TEST_F(PowerCheck, FromClickToVerdict) {
     } cases[] = {{"enough", 4401, IDS_POWER_ENOUGH, RGB(0, 128, 0)},
                  {"slightly not enough", 4400, IDS_POWER_SLIGHTLY_NOT_ENOUGH, RGB(255, 130, 0)}};
     vrx::sim::VrxDrive& drive = computer.AttachVrx('E');
-    g_insertInto = &drive;
-    g_clock = &computer;
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drive.Config().powerTestValue = c.value;
+        ClickTab(2);  // what showing the page reads is not part of the check
         computer.ClearTrace();
-        const auto boxes = Run(true);
+        const auto boxes = RunPowerCheck(&drive);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, ui::LoadText(IDS_INSERT_DISC));
         EXPECT_TRUE(boxes[0].hadOk && !boxes[0].hadCancel);
@@ -121,7 +92,7 @@ TEST_F(PowerCheck, NoDiscAfterThePrompt) {
     computer.AttachVrx('E', config);
     Start();
     computer.ClearTrace();
-    const auto boxes = Run(false);
+    const auto boxes = RunPowerCheck(nullptr);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, ui::LoadText(IDS_NO_DISC));
     ExpectIdle();
@@ -133,10 +104,8 @@ TEST_F(PowerCheck, DriveThatDropsOffIsNotEnoughAndRescans) {
     vrx::sim::VrxConfig config;
     config.dropsOffInPowerTest = true;
     vrx::sim::VrxDrive& drive = computer.AttachVrx('E', config);
-    g_insertInto = &drive;
-    g_clock = &computer;
     Start();
-    Run(true);
+    RunPowerCheck(&drive);
     Ticks(26);
     EXPECT_EQ(Result(), ui::LoadText(IDS_POWER_NOT_ENOUGH));
     EXPECT_EQ(Utility()->ResultColour(), static_cast<std::uint32_t>(RGB(255, 0, 0)));

@@ -76,6 +76,39 @@ std::vector<MessageBoxSeen> AnsweringMessageBoxes(std::vector<int> answers, cons
     return answering.seen;
 }
 
+namespace {
+
+vrx::sim::VrxDrive* g_insertInto = nullptr;
+vrx::sim::Computer* g_clock = nullptr;
+
+void CALLBACK InsertDisc(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (g_insertInto) g_insertInto->InsertDisc(g_clock->Now());
+}
+
+}  // namespace
+
+std::vector<MessageBoxSeen> Panel::RunPowerCheck(vrx::sim::VrxDrive* insertInto) {
+    ClickTab(2);
+    g_insertInto = insertInto;
+    g_clock = &computer;
+    auto boxes = AnsweringMessageBoxes({IDOK, IDOK}, [&] {
+        // The prompt is up: the user loads a disc while it shows.
+        if (insertInto) SetTimer(nullptr, 0, 20, InsertDisc);
+        SendMessageW(GetDlgItem(Utility()->Handle(), IDC_RUN), BM_CLICK, 0, 0);
+    });
+    g_insertInto = nullptr;
+    return boxes;
+}
+
+void Panel::Ticks(ui::Dialog* page, int n) {
+    for (int i = 0; i < n; ++i) {
+        computer.Advance(std::chrono::milliseconds(1000));
+        SendMessageW(page->Handle(), WM_TIMER, 0, 0);
+    }
+    Pump();
+}
+
 void Panel::SetUp() {
     vrx::UseStorage(&computer);
     g_statusPageActive = false;

@@ -58,6 +58,16 @@ protected:
     std::vector<std::string> Sent() const;
     int CountSent(std::uint8_t opcode) const;
 
+    // The bus-power check as the user runs it: the Utility tab, then Run. Every message box is
+    // answered with OK; while the prompt shows, a disc is put into `insertInto` when given.
+    // Returns the boxes that came.
+    std::vector<MessageBoxSeen> RunPowerCheck(vrx::sim::VrxDrive* insertInto);
+    // Ticks of a page's timer, one simulated second apart.
+    void Ticks(ui::Dialog* page, int n);
+
+    CDialogSetting2Bd8* Setting() const { return static_cast<CDialogSetting2Bd8*>(dlg->m_pages[0]); }
+    CStatusDialog* Status() const { return static_cast<CStatusDialog*>(dlg->m_pages[1]); }
+    CUtilityDialog* Utility() const { return static_cast<CUtilityDialog*>(dlg->m_pages[2]); }
     HWND Main() const { return dlg->Handle(); }
     HWND Tabs() const { return GetDlgItem(Main(), IDC_TABS); }
     std::wstring ItemText(HWND window, int id) const;
