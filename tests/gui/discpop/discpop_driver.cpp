@@ -3,7 +3,8 @@
 // happened through its exit code, the windows on the screen, the notification area and the
 // simulated drives' trace.
 //
-// Usage: discpop_driver CASE DISCPOP_SIM_EXE WORK_FOLDER
+// Usage: discpop_driver CASE DISCPOP_SIM_EXE WORK_FOLDER   (CASE "faults": discpop's rows of the
+// fault matrix, tests/fault_matrix.h)
 // Prints one line per check ("ok ..." or "FAIL ...") and exits with 0 when all passed.
 // Every wait is bounded; whatever the case started is ended before the driver returns.
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fault_matrix.h"
 #include "trayeject/discpop.h"
 #include "trayeject/resource.h"
 
@@ -206,8 +208,9 @@ private:
 void PostCommand(HWND w, WPARAM id) { PostMessageA(w, WM_COMMAND, id, 0); }
 
 // Sends Exit and checks that the program removes its icon and ends with 0, and that every
-// request the drives received was well formed.
-void ExitAndCheck(Discpop& d, HWND w) {
+// request the drives received was well formed and, unless `refusalsExpected` (a drive or a
+// system at fault), carried out.
+void ExitAndCheck(Discpop& d, HWND w, bool refusalsExpected = false) {
     PostCommand(w, IDM_EXIT);
     const long code = d.WaitForExit();
     Check(code == 0, "Exit ends the program with exit code 0 (got " + std::to_string(code) + ")");
@@ -219,7 +222,7 @@ void ExitAndCheck(Discpop& d, HWND w) {
     Check(GlobalFindAtomA(kName) == 0, "the running mark (global atom) is gone");
     std::vector<std::string> faults = TraceLines(d.Trace(), "violation");
     for (const std::string& line : DriveLines(d.Trace()))
-        if (line.find("not carried out") != std::string::npos) faults.push_back(line);
+        if (!refusalsExpected && line.find("not carried out") != std::string::npos) faults.push_back(line);
     Check(faults.empty(), "every request to the drives was well formed" + Join(faults));
 }
 
@@ -369,6 +372,39 @@ void StaleAtom() {
     ExitAndCheck(d, w);
 }
 
+// discpop's rows of the fault matrix: each scenario's program ejects once or twice (each Eject
+// sent, so that it has finished when the call returns), stays up and silent, and ends with 0.
+void Faults() {
+    for (const faults::Case& c : faults::CasesFor(faults::Program::Discpop)) {
+        std::printf("-- %s: %s (scenario %s, %s)\n", c.name, c.fault, c.scenario, c.action);
+        const std::string action = c.action;
+        if (action == "stale-atom") {
+            Check(WindowsOfClass(kName).empty(), "no copy runs before the case");
+            Check(GlobalAddAtomA(kName) != 0, "a stale running mark is in place");
+        }
+        Discpop d(c.scenario, std::string(c.name) + ".trace");
+        HWND w = d.WaitUntilUp();
+        if (!w) continue;
+        const int ejects = action == "eject" ? 1 : 2;
+        for (int i = 1; i <= ejects; ++i) {
+            DWORD_PTR ignored;
+            Check(SendMessageTimeoutA(w, WM_COMMAND, IDM_EJECT, 0, SMTO_NORMAL, kWaitMs, &ignored) != 0,
+                  "Eject " + std::to_string(i) + " has finished");
+        }
+        const std::vector<std::string> lines = DriveLines(d.Trace());
+        Check(faults::CountSent(lines, "E: 1B 00 00 00 02") == c.drives,
+              "discs ejected: " + std::to_string(c.drives) + Join(lines));
+        for (const faults::Sent& s : c.sent)
+            Check(faults::CountSent(lines, s.text) == s.times,
+                  "\"" + std::string(s.text) + "\" sent " + std::to_string(s.times) + " times");
+        std::vector<HWND> shown;
+        for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT))
+            if (ProcessOf(top) == d.Pid() && IsWindowVisible(top) && top != w) shown.push_back(top);
+        Check(shown.empty() && d.Running(), "it goes on running and shows nothing");
+        ExitAndCheck(d, w, true);
+    }
+}
+
 // For the screenshots: opens the menu of a copy started by the caller at a fixed place and
 // prints its rectangle ("menu x y width height"); the menu stays open.
 void OpenMenu() {
@@ -403,7 +439,7 @@ int main(int argc, char** argv) {
     } cases[] = {
         {"second-start", SecondStart}, {"menu", Menu},          {"eject-two", EjectTwo},
         {"eject-none", EjectNone},     {"taskbar-created", TaskbarCreated}, {"exit", Exit},
-        {"stale-atom", StaleAtom},     {"open-menu", OpenMenu},
+        {"stale-atom", StaleAtom},     {"faults", Faults},          {"open-menu", OpenMenu},
     };
     for (const auto& c : cases) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
