@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/fault_matrix.h"
+#include "tests/gui/driving.h"
 #include "trayeject/discpop.h"
 #include "trayeject/resource.h"
 
@@ -25,44 +26,14 @@ using discpop::kIconId;
 using discpop::kIconMessage;
 using discpop::kName;
 
-constexpr DWORD kWaitMs = 15000;  // for anything that should happen promptly
-constexpr DWORD kPollMs = 50;
+using driving::Check;
+using driving::kWaitMs;
+using driving::ProcessOf;
+using driving::WaitFor;
+using driving::WindowsOfClass;
 
 std::string g_program;  // discpop-sim.exe
 std::string g_work;     // folder for trace files
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++g_failures;
-}
-
-// Polls `condition` until it holds or `timeoutMs` has passed.
-template <typename F>
-bool WaitFor(F condition, DWORD timeoutMs = kWaitMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount64() >= end) return false;
-        Sleep(kPollMs);
-    }
-}
-
-DWORD ProcessOf(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    return pid;
-}
-
-// Top-level windows of a class, optionally only those of one process.
-std::vector<HWND> WindowsOfClass(const char* className, DWORD pid = 0, bool visibleOnly = false) {
-    std::vector<HWND> found;
-    HWND w = nullptr;
-    while ((w = FindWindowExA(nullptr, w, className, nullptr)) != nullptr)
-        if ((pid == 0 || ProcessOf(w) == pid) && (!visibleOnly || IsWindowVisible(w))) found.push_back(w);
-    return found;
-}
 
 // Whether the notification area holds an icon for (window, uID 300): modifying nothing in it
 // succeeds only for an icon that is there.
@@ -444,7 +415,7 @@ int main(int argc, char** argv) {
     for (const auto& c : cases) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
         c.run();
-        return g_failures == 0 ? 0 : 1;
+        return driving::g_failures == 0 ? 0 : 1;
     }
     std::fprintf(stderr, "unknown case %s\n", argv[1]);
     return 2;
