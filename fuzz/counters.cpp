@@ -21,14 +21,10 @@ std::uint64_t FramesOf(const std::string& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vrx;
-    using namespace vrx::fuzz;
-    Input input(data, size);
-    FuzzedSession session(input);
+void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     ErrorCounters counters;
     FUZZ_CHECK(ReadErrorCounters(counters));  // whatever happened
-    const std::vector<std::uint8_t> block = session.drive.Buffer(256);
+    const std::vector<std::uint8_t> block = drive.Buffer(256);
     FUZZ_CHECK(counters.errorCount == Get32(&block[0]));
     FUZZ_CHECK(counters.transferredSectors == Get32(&block[4]));
     FUZZ_CHECK(counters.lastSectorTime == Get32(&block[8]));
@@ -45,5 +41,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The time code says exactly the time the drive reported.
     FUZZ_CHECK(FramesOf(FormatTimeCode(counters.lastSectorTime)) == counters.lastSectorTime);
-    return 0;
 }

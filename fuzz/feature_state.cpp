@@ -3,17 +3,13 @@
 #include "fuzz/fuzzed_drive.h"
 #include "pages/page_logic.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vrx;
-    using namespace vrx::fuzz;
-    Input input(data, size);
-    FuzzedSession session(input);
+void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FeatureState state;
     state.bytes.fill(0xA5);
     const bool answered = ReadFeatureState(state);
-    const std::vector<std::uint8_t> expected = session.drive.Buffer(state.bytes.size());
+    const std::vector<std::uint8_t> expected = drive.Buffer(state.bytes.size());
     FUZZ_CHECK(std::equal(expected.begin(), expected.end(), state.bytes.begin()));  // zero past the transfer
-    FUZZ_CHECK(answered == (!session.drive.answers.back().refused && session.drive.answers.back().status == 0));
+    FUZZ_CHECK(answered == (!drive.answers.back().refused && drive.answers.back().status == 0));
 
     const std::uint8_t* b = state.bytes.data();
     const QuietMode quiet = DecodeQuietMode(state);
@@ -38,11 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pages::ExactRipSelection(ev.ticks) == exactRip);
 
     // Reading the quiet mode alone gives the same as decoding the block.
-    session.drive.answers.clear();
+    drive.answers.clear();
     const QuietMode again = GetQuietMode();
     FeatureState second;
-    const std::vector<std::uint8_t> block = session.drive.Buffer(second.bytes.size());
+    const std::vector<std::uint8_t> block = drive.Buffer(second.bytes.size());
     std::copy(block.begin(), block.end(), second.bytes.begin());
     FUZZ_CHECK(again == DecodeQuietMode(second));
-    return 0;
 }

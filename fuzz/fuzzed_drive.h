@@ -134,6 +134,10 @@ public:
     FuzzedDrive drive;
 };
 
+// What a target does with a drive that answers from its input; drive_target.cpp makes it the
+// fuzzer's entry point, with the drive plugged in at the seam and opened at E.
+void FuzzDrive(Input& input, FuzzedDrive& drive);
+
 // Big-endian 32-bit number at `p`.
 inline std::uint32_t Get32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |

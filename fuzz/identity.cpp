@@ -5,16 +5,12 @@
 #include "fuzz/fuzzed_drive.h"
 #include "trayeject/tray_logic.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vrx;
-    using namespace vrx::fuzz;
-    Input input(data, size);
-    FuzzedSession session(input);
-    session.drive.answers.clear();
+void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
+    drive.answers.clear();
     const Probe probe = ProbeDevice("/dev/sg1");
     FUZZ_CHECK(probe.opened);
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());  // a probe leaves nothing open
-    const std::vector<std::uint8_t> block = session.drive.Buffer(256);
+    const std::vector<std::uint8_t> block = drive.Buffer(256);
 
     // The text: bytes 16 to 31 up to the first zero byte.
     std::string expected;
@@ -35,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (exact) FUZZ_CHECK(accepted);
 
     // The same through a drive letter.
-    session.drive.answers.clear();
+    drive.answers.clear();
     const std::string byLetter = ReadIdentity('E');
     FUZZ_CHECK(byLetter.size() <= 16 && byLetter.find('\0') == std::string::npos);
-    return 0;
 }

@@ -13,23 +13,18 @@ std::string TextOf(const std::vector<std::uint8_t>& block, std::size_t from, std
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vrx;
-    using namespace vrx::fuzz;
-    Input input(data, size);
-    FuzzedSession session(input);
-
-    session.drive.answers.clear();
+void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
+    drive.answers.clear();
     const std::string label = ReadDriveLabel('E');
-    FUZZ_CHECK(label == "E : " + TextOf(session.drive.Buffer(256), 8, 45));
+    FUZZ_CHECK(label == "E : " + TextOf(drive.Buffer(256), 8, 45));
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());
-    session.drive.answers.clear();
+    drive.answers.clear();
     FUZZ_CHECK(ReadDriveLabelAt("/dev/sg1", "sr0").rfind("sr0 : ", 0) == 0);
 
     OpenDrive('E');
-    session.drive.answers.clear();
+    drive.answers.clear();
     const std::string model = ReadModelName();
-    const std::string text = TextOf(session.drive.Buffer(256), 8, 48);
+    const std::string text = TextOf(drive.Buffer(256), 8, 48);
     FUZZ_CHECK(model == (text.find("VRX-K210") != std::string::npos ? std::string("VRX-K210") : text));
 
     // The help file stays a plain name beside the program, whatever the drive calls itself.
@@ -41,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(help.find_first_of("\\/:") == std::string::npos && help.find("..") == std::string::npos);
     }
 
-    session.drive.answers.clear();
+    drive.answers.clear();
     const bool maker = IsMakerDrive();
-    FUZZ_CHECK(maker == (session.drive.Buffer(256)[8] == 'T'));
-    return 0;
+    FUZZ_CHECK(maker == (drive.Buffer(256)[8] == 'T'));
 }

@@ -4,14 +4,10 @@
 #include "fuzz/fuzzed_drive.h"
 #include "pages/page_logic.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vrx;
-    using namespace vrx::fuzz;
-    Input input(data, size);
-    FuzzedSession session(input);
+void vrx::fuzz::FuzzDrive(Input& input, FuzzedDrive& drive) {
     const bool answers = input.Byte() & 1;  // whether the drive is still there at the end
     const std::uint32_t value = ReadPowerTestResult();
-    const std::vector<std::uint8_t> block = session.drive.Buffer(8);
+    const std::vector<std::uint8_t> block = drive.Buffer(8);
     FUZZ_CHECK(value == Get32(&block[4]));
 
     const PowerVerdict verdict = JudgePowerTest(answers, value);
@@ -20,5 +16,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pages::VerdictDisplay shown = pages::DisplayOf(verdict);
     FUZZ_CHECK(shown.stringId >= 227 && shown.stringId <= 229);
     FUZZ_CHECK((shown.stringId == 229) == (verdict == PowerVerdict::Enough));
-    return 0;
 }

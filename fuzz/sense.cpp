@@ -60,12 +60,8 @@ void CheckDiscPresent(FuzzedDrive& drive) {
 }  // namespace
 }  // namespace vrx::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vrx::fuzz;
-    Input input(data, size);
+void vrx::fuzz::FuzzDrive(Input& input, FuzzedDrive& drive) {
     CheckClassification(input.Byte(), input.Byte(), input.Byte());
-    FuzzedSession session(input);
-    CheckIssue(session.drive);
-    CheckDiscPresent(session.drive);
-    return 0;
+    CheckIssue(drive);
+    CheckDiscPresent(drive);
 }
