@@ -193,6 +193,9 @@ Drives:
   that owns it (often 'cdrom'), and the sg module must be loaded. 'discctl doctor' tells, for
   every optical drive, whether it is supported and if not, why.
 
+More help: the manual page discctl(1), and the HTML help in
+  /usr/share/doc/discctl/html/index.html (Linux package) or the Help of Disc Panel (Windows).
+
 Exit codes:
   0  success
   1  a command failed or the drive did not answer
