@@ -28,16 +28,8 @@ public:
 };
 
 PassThroughBlock ReadyBlock(const CommandRequest& r, void* data) {
-    PassThroughBlock block{};
-    block.header.Length = sizeof block.header;
-    block.header.CdbLength = 12;
-    block.header.SenseInfoLength = 18;
-    block.header.DataIn = static_cast<std::uint8_t>(r.direction);
-    block.header.DataTransferLength = r.length;
-    block.header.TimeOutValue = 360;
-    block.header.DataBuffer = r.length ? data : nullptr;
-    block.header.SenseInfoOffset = kSenseOffset;
-    std::memcpy(block.header.Cdb, r.cdb.data(), 12);
+    PassThroughBlock block;
+    FillPassThroughBlock(block, r.cdb, r.direction, r.length, data, std::chrono::seconds(360));
     return block;
 }
 

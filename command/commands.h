@@ -90,6 +90,11 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer);
 bool IssueCommand(const CommandRequest& request, void* buffer);
 
+// The pass-through block (passthrough.h) of one command, exactly as IssueCommand sends it.
+struct PassThroughBlock;
+void FillPassThroughBlock(PassThroughBlock& block, const Cdb& cdb, DataDirection direction, std::uint32_t length,
+                          void* buffer, std::chrono::seconds timeout);
+
 // READ BUFFER / WRITE BUFFER. Offset and length are 24-bit fields: a larger value sends
 // nothing and returns false with OtherError.
 bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,

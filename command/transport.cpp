@@ -57,18 +57,7 @@ bool OpenCommandHandle(char letter, const std::string& path) {
 // One send of the request; false when the request itself was not carried out.
 bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer,
               PassThroughBlock& block) {
-    std::memset(&block, 0, sizeof block);
-    ScsiPassThroughDirect& h = block.header;
-    h.Length = sizeof(ScsiPassThroughDirect);
-    h.CdbLength = kCdbLength;
-    h.SenseInfoLength = kSenseLength;
-    h.DataIn = static_cast<std::uint8_t>(direction);
-    h.DataTransferLength = length;
-    h.TimeOutValue = static_cast<std::uint32_t>(g_timeout.count());
-    h.DataBuffer = length != 0 ? buffer : nullptr;  // absent for commands without data
-    h.SenseInfoOffset = kSenseOffset;
-    std::memcpy(h.Cdb, cdb.data(), cdb.size());
-
+    FillPassThroughBlock(block, cdb, direction, length, buffer, g_timeout);
     DriveTarget& target = Target();
     if (!target.command.IsOpen()) return false;
     return target.command.Owner()->Control(target.command.Get(), kIoctlScsiPassThroughDirect,
@@ -76,6 +65,21 @@ bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, voi
 }
 
 }  // namespace
+
+void FillPassThroughBlock(PassThroughBlock& block, const Cdb& cdb, DataDirection direction, std::uint32_t length,
+                          void* buffer, std::chrono::seconds timeout) {
+    std::memset(&block, 0, sizeof block);
+    ScsiPassThroughDirect& h = block.header;
+    h.Length = sizeof(ScsiPassThroughDirect);
+    h.CdbLength = kCdbLength;
+    h.SenseInfoLength = kSenseLength;
+    h.DataIn = static_cast<std::uint8_t>(direction);
+    h.DataTransferLength = length;
+    h.TimeOutValue = static_cast<std::uint32_t>(timeout.count());
+    h.DataBuffer = length != 0 ? buffer : nullptr;  // absent for commands without data
+    h.SenseInfoOffset = kSenseOffset;
+    std::memcpy(h.Cdb, cdb.data(), cdb.size());
+}
 
 StorageSystem& Storage() { return g_storage ? *g_storage : PlatformStorage(); }
 

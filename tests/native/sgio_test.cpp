@@ -16,16 +16,8 @@ namespace {
 using namespace vrx::sgio;
 
 PassThroughBlock BlockFor(const CommandRequest& r, void* data) {
-    PassThroughBlock b{};
-    b.header.Length = sizeof b.header;
-    b.header.CdbLength = 12;
-    b.header.SenseInfoLength = 18;
-    b.header.DataIn = static_cast<std::uint8_t>(r.direction);
-    b.header.DataTransferLength = r.length;
-    b.header.TimeOutValue = 360;
-    b.header.DataBuffer = r.length ? data : nullptr;
-    b.header.SenseInfoOffset = kSenseOffset;
-    std::memcpy(b.header.Cdb, r.cdb.data(), 12);
+    PassThroughBlock b;
+    FillPassThroughBlock(b, r.cdb, r.direction, r.length, data, std::chrono::seconds(360));
     return b;
 }
 

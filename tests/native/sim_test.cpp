@@ -13,16 +13,7 @@ struct Request {
     std::array<std::uint8_t, 256> data{};
 
     explicit Request(const CommandRequest& r) {
-        ScsiPassThroughDirect& h = block.header;
-        h.Length = sizeof h;
-        h.CdbLength = 12;
-        h.SenseInfoLength = 18;
-        h.DataIn = static_cast<std::uint8_t>(r.direction);
-        h.DataTransferLength = r.length;
-        h.TimeOutValue = 360;
-        h.DataBuffer = r.length ? data.data() : nullptr;
-        h.SenseInfoOffset = kSenseOffset;
-        std::memcpy(h.Cdb, r.cdb.data(), 12);
+        FillPassThroughBlock(block, r.cdb, r.direction, r.length, data.data(), std::chrono::seconds(360));
     }
 };
 
