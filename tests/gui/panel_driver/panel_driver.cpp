@@ -1,0 +1,719 @@
+// Drives a discpanel program from outside, as its user would: starts it, finds its main window
+// and works it with window messages only (the tab control told to move its focus, which makes
+// it notify the main window as a click does; BM_CLICK on the pages' buttons; message boxes
+// found by their class and answered with their own buttons), and reads back what the window
+// shows. It works discpanel-sim.exe on the simulated drive and the shipped discpanel.exe,
+// unmodified, on a real drive alike.
+//
+// Usage: panel_driver [--sim-trace FOLDER] PROGRAM CASE...
+//   CASE: geometry list setting status eject force-eject power-check defaults
+//   --sim-trace FOLDER: the program is discpanel-sim.exe; each case's program gets the scenario
+//   the case needs (DISCPANEL_SIM, unless already set) and a trace file FOLDER\CASE.trace,
+//   and the commands the drive received are checked as well.
+// Without --sim-trace only what the window shows is checked; the caller compares what the
+// drive received. Each case starts the program anew and ends it. Prints one line per check
+// ("ok ..." or "FAIL ...") and exits with 0 when every check of every case passed.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "shell/resource.h"
+#include "tests/gui/driving.h"
+
+namespace {
+
+using driving::Check;
+using driving::kWaitMs;
+using driving::WaitFor;
+
+// Long enough for any one command through a real stack; the drive's own time-out is longer,
+// but a command that takes this long is a fault worth a FAIL.
+constexpr DWORD kActionMs = 30000;
+// The bus-power check: 26 one-second ticks after the power test starts, with room to spare.
+constexpr DWORD kPowerCheckMs = 60000;
+
+std::wstring g_program;    // the discpanel program
+std::wstring g_traceDir;   // with --sim-trace: where the traces go
+std::wstring g_trace;      // the current case's trace file ("" without --sim-trace)
+HMODULE g_resources = nullptr;  // the program's file, for its texts
+bool g_keepScenario = false;    // DISCPANEL_SIM was set by the caller: every case gets it
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string Quote(const std::wstring& text) { return "\"" + Utf8(text) + "\""; }
+
+// A text of the program's string table, in the language the program itself gets.
+std::wstring Text(UINT id) {
+    const wchar_t* text = nullptr;
+    const int n = g_resources ? LoadStringW(g_resources, id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
+    return n > 0 ? std::wstring(text, n) : std::wstring();
+}
+
+std::wstring Countdown(int seconds) {
+    wchar_t text[128] = {};
+    std::swprintf(text, 128, Text(IDS_COUNTDOWN).c_str(), seconds);
+    return text;
+}
+
+// A window's text, read with a bounded wait.
+std::wstring TextOf(HWND window) {
+    wchar_t text[512] = {};
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, kWaitMs, &ignored);
+    return text;
+}
+
+LRESULT SendBounded(HWND window, UINT message, WPARAM w = 0, LPARAM l = 0, DWORD timeoutMs = kWaitMs, bool* done = nullptr) {
+    DWORD_PTR result = 0;
+    const bool ok = SendMessageTimeoutW(window, message, w, l, SMTO_NORMAL, timeoutMs, &result) != 0;
+    if (done) *done = ok;
+    return static_cast<LRESULT>(result);
+}
+
+bool Checked(HWND page, int id) { return SendBounded(GetDlgItem(page, id), BM_GETCHECK) == BST_CHECKED; }
+bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+// --- the simulated drive's trace ----------------------------------------------------------
+
+std::string Narrow(const std::wstring& text) { return Utf8(text); }
+
+// The trace's command lines (those of the data under a command are indented and left out),
+// without a line still being written.
+std::vector<std::string> TraceLines() {
+    std::vector<std::string> lines;
+    if (g_trace.empty()) return lines;
+    HANDLE f = CreateFileW(g_trace.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return lines;
+    std::string text;
+    char buffer[8192];
+    DWORD n = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+    CloseHandle(f);
+    size_t at = 0, end;
+    while ((end = text.find('\n', at)) != std::string::npos) {
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != ' ') lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A command line cut to its device and CDB ("E: 1B 01 00 00 02 00 00 00 00 00 00 00"); other
+// lines (media-change notification) whole.
+std::string Command(const std::string& line) {
+    const size_t gap = line.find("  ");
+    return gap == std::string::npos ? line : line.substr(0, gap);
+}
+
+// The commands received since `from` lines of the trace, cut as Command does.
+std::vector<std::string> SentSince(size_t from) {
+    std::vector<std::string> sent;
+    const std::vector<std::string> lines = TraceLines();
+    for (size_t i = from; i < lines.size(); ++i) sent.push_back(Command(lines[i]));
+    return sent;
+}
+
+size_t TraceMark() { return TraceLines().size(); }
+
+int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : lines) n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& line : lines) s += "\n      " + line;
+    return s;
+}
+
+// Checks the commands since `mark` against `expected` (only with a trace).
+void CheckSent(size_t mark, const std::vector<std::string>& expected, const std::string& what) {
+    if (g_trace.empty()) return;
+    const std::vector<std::string> got = SentSince(mark);
+    Check(got == expected, "the drive received " + what + (got == expected ? "" : ", got:" + Join(got)));
+}
+
+// Every request was well formed and carried out.
+void CheckTraceClean() {
+    if (g_trace.empty()) return;
+    std::vector<std::string> faults;
+    for (const std::string& line : TraceLines())
+        if (line.find("not carried out") != std::string::npos) faults.push_back(line);
+    Check(faults.empty(), "every request to the drive was well formed and carried out" + Join(faults));
+}
+
+// --- the program --------------------------------------------------------------------------
+
+// A message box (or any dialog box) of the program beside its main window.
+struct Box {
+    HWND window = nullptr;
+    std::wstring text, caption;
+    bool hasOk = false, hasCancel = false;
+};
+
+// One running discpanel program, ended when the object goes.
+class Panel {
+public:
+    Panel(const char* caseName, const char* scenario) {
+        if (!g_traceDir.empty()) {
+            g_trace = g_traceDir + L"\\" + std::wstring(caseName, caseName + std::strlen(caseName)) + L".trace";
+            DeleteFileW(g_trace.c_str());
+            SetEnvironmentVariableW(L"DISCPANEL_SIM_TRACE", g_trace.c_str());
+            if (!g_keepScenario) SetEnvironmentVariableA("DISCPANEL_SIM", scenario);
+        }
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        std::wstring commandLine = L"\"" + g_program + L"\"";
+        started_ = CreateProcessW(g_program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &si, &info_) != FALSE;
+        Check(started_, "start " + Narrow(g_program));
+        if (!started_) return;
+        Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, 60000), "discpanel's main window appears");
+        if (!main_) return;
+        tabs_ = GetDlgItem(main_, IDC_TABS);
+        driveBox_ = GetDlgItem(main_, IDC_DRIVE_BOX);
+        // The pages are the main window's child dialogs, each known by a control of its own.
+        pages_[0] = PageWith(IDC_QUIET_ON);
+        pages_[1] = PageWith(IDC_HEADING);
+        pages_[2] = PageWith(IDC_RUN);
+        Check(pages_[0] && pages_[1] && pages_[2], "its three pages are there");
+        // The start-up has finished once the main window answers.
+        bool answered = false;
+        SendBounded(main_, WM_NULL, 0, 0, kActionMs, &answered);
+        Check(answered, "the main window answers after its start-up");
+    }
+    ~Panel() {
+        if (started_) {
+            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                for (const Box& box : Boxes()) Answer(box, IDCANCEL);
+                if (main_) PostMessageW(main_, WM_CLOSE, 0, 0);
+                DWORD code = 0;
+                const bool ended = WaitForSingleObject(info_.hProcess, kWaitMs) == WAIT_OBJECT_0 &&
+                                   GetExitCodeProcess(info_.hProcess, &code);
+                Check(ended, "closing the main window ends discpanel");
+                if (!ended) TerminateProcess(info_.hProcess, 99);
+            }
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+        CheckTraceClean();
+        g_trace.clear();
+    }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    bool Up() const { return main_ && pages_[0] && pages_[1] && pages_[2]; }
+    HWND Main() const { return main_; }
+    HWND Tabs() const { return tabs_; }
+    HWND DriveBox() const { return driveBox_; }
+    HWND Page(int index) const { return pages_[index]; }
+    HANDLE Process() const { return info_.hProcess; }
+
+    // Chooses a tab as the user does: the tab control moves its focus and selection and
+    // notifies the main window (TCN_SELCHANGING, TCN_SELCHANGE), exactly as for a click.
+    // WM_NOTIFY itself cannot be sent from another process. Returns once handled.
+    bool ChooseTab(int index) {
+        bool done = false;
+        SendBounded(tabs_, TCM_SETCURFOCUS, index, 0, kActionMs, &done);
+        return done && SendBounded(tabs_, TCM_GETCURSEL) == index;
+    }
+    // Chooses a tab and checks that its page, and only it, shows.
+    bool ShowPage(int index) {
+        const bool chosen = ChooseTab(index);
+        bool only = chosen;
+        for (int i = 0; i < 3; ++i) only = only && Shown(pages_[i]) == (i == index);
+        return only;
+    }
+
+    // Clicks a button that opens no box; returns once the click has been handled.
+    bool Click(HWND page, int id) {
+        bool done = false;
+        SendBounded(GetDlgItem(page, id), BM_CLICK, 0, 0, kActionMs, &done);
+        if (!done) {
+            for (const Box& box : Boxes()) {
+                Check(false, "no box expected, but one shows " + Quote(box.text) + "; answered with Cancel");
+                Answer(box, IDCANCEL);
+            }
+        }
+        return done;
+    }
+    // Clicks a button that opens a box, and waits for the box.
+    Box ClickForBox(HWND page, int id) {
+        PostMessageW(GetDlgItem(page, id), BM_CLICK, 0, 0);
+        return WaitForBox();
+    }
+    Box WaitForBox(DWORD timeoutMs = kActionMs) {
+        std::vector<Box> boxes;
+        WaitFor([&] { return !(boxes = Boxes()).empty(); }, timeoutMs);
+        return boxes.empty() ? Box{} : boxes.front();
+    }
+    // Answers a box with one of its buttons, as a click on it, and waits until it is gone.
+    bool Answer(const Box& box, int button) {
+        HWND b = GetDlgItem(box.window, button);
+        if (!b) return false;
+        PostMessageW(b, BM_CLICK, 0, 0);
+        return WaitFor([&] { return !IsWindow(box.window) || !Shown(box.window); });
+    }
+    // Waits until the program has finished handling what it was given (its main window answers
+    // and no box is up).
+    bool Settle() {
+        bool done = false;
+        SendBounded(main_, WM_NULL, 0, 0, kActionMs, &done);
+        return done && Boxes().empty();
+    }
+
+    // The visible dialog boxes of the program other than the main window.
+    std::vector<Box> Boxes() const {
+        std::vector<Box> boxes;
+        for (HWND w : driving::WindowsOfClass("#32770", info_.dwProcessId, true)) {
+            if (w == main_) continue;
+            Box box;
+            box.window = w;
+            box.caption = TextOf(w);
+            box.text = TextOf(GetDlgItem(w, 0xFFFF));  // a message box's text
+            box.hasOk = GetDlgItem(w, IDOK) != nullptr;
+            box.hasCancel = GetDlgItem(w, IDCANCEL) != nullptr;
+            boxes.push_back(box);
+        }
+        return boxes;
+    }
+
+private:
+    HWND FindMain() const {
+        for (HWND w : driving::WindowsOfClass("#32770", info_.dwProcessId, true))
+            if (GetDlgItem(w, IDC_TABS)) return w;
+        return nullptr;
+    }
+    HWND PageWith(int controlId) const {
+        for (HWND child = GetWindow(main_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (GetDlgItem(child, controlId)) return child;
+        return nullptr;
+    }
+
+    PROCESS_INFORMATION info_ = {};
+    bool started_ = false;
+    HWND main_ = nullptr, tabs_ = nullptr, driveBox_ = nullptr;
+    HWND pages_[3] = {};
+};
+
+const char* kPageNames[] = {"Setting", "Status", "Utility"};
+
+// Checks that a confirmation shows the text of `stringId` with OK and Cancel, and answers it.
+bool Confirmation(Panel& p, const Box& box, UINT stringId, int answer) {
+    const bool right = box.window && box.text == Text(stringId) && box.hasOk && box.hasCancel;
+    Check(right, "the confirmation asks " + Quote(Text(stringId)) + " with OK and Cancel" +
+                     (right ? "" : " (shown: " + Quote(box.text) + ")"));
+    return box.window && p.Answer(box, answer);
+}
+
+// --- geometry -----------------------------------------------------------------------------
+
+// The tab control's display area in screen coordinates, as the program itself computes it:
+// its window rectangle through TCM_ADJUSTRECT (FALSE). The message carries a pointer, so the
+// rectangle is put into the program's own memory for it.
+bool DisplayArea(const Panel& p, RECT& area) {
+    GetWindowRect(p.Tabs(), &area);
+    void* remote = VirtualAllocEx(p.Process(), nullptr, sizeof area, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote) return false;
+    bool ok = WriteProcessMemory(p.Process(), remote, &area, sizeof area, nullptr) != FALSE;
+    bool done = false;
+    if (ok) SendBounded(p.Tabs(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(remote), kWaitMs, &done);
+    ok = ok && done && ReadProcessMemory(p.Process(), remote, &area, sizeof area, nullptr) != FALSE;
+    VirtualFreeEx(p.Process(), remote, 0, MEM_RELEASE);
+    return ok;
+}
+
+std::string RectText(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string Language() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "Japanese" : "English";
+}
+
+// Every visible control of every page lies inside the tab control's display area (window
+// rectangles). An overflow is reported with the control's id and the pixels on each side.
+void Geometry() {
+    Panel p("geometry", "one");
+    if (!p.Up()) return;
+    const std::string language = Language();
+    for (int page = 0; page < 3; ++page) {
+        const std::string name = std::string(kPageNames[page]) + " page (" + language + ")";
+        Check(p.ShowPage(page), "the " + name + " shows");
+        RECT area;
+        if (!DisplayArea(p, area)) {
+            Check(false, name + ": the tab control's display area");
+            continue;
+        }
+        RECT pageRect;
+        GetWindowRect(p.Page(page), &pageRect);
+        Check(EqualRect(&pageRect, &area) != FALSE,
+              name + " fills the display area " + RectText(area) + " (page " + RectText(pageRect) + ")");
+        int visible = 0;
+        std::vector<std::string> outside;
+        for (HWND c = GetWindow(p.Page(page), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (!Shown(c)) continue;
+            ++visible;
+            RECT r;
+            GetWindowRect(c, &r);
+            const long over[] = {area.left - r.left, area.top - r.top, r.right - area.right, r.bottom - area.bottom};
+            const char* sides[] = {"left", "top", "right", "bottom"};
+            std::string sideText;
+            for (int s = 0; s < 4; ++s)
+                if (over[s] > 0) sideText += std::string(sideText.empty() ? "" : ", ") + std::to_string(over[s]) + " px " + sides[s];
+            if (!sideText.empty())
+                outside.push_back("control " + std::to_string(GetDlgCtrlID(c)) + " " + RectText(r) + ": " + sideText);
+        }
+        Check(visible > 0 && outside.empty(), name + ": " + std::to_string(visible) +
+                                                  " visible controls inside the display area " + RectText(area) +
+                                                  Join(outside));
+    }
+}
+
+// --- the drive box ------------------------------------------------------------------------
+
+std::wstring ComboText(HWND box, int index) {
+    const LRESULT length = SendBounded(box, CB_GETLBTEXTLEN, index);
+    if (length < 0 || length > 1024) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendBounded(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+void List() {
+    Panel p("list", "one");
+    if (!p.Up()) return;
+    const LRESULT count = SendBounded(p.DriveBox(), CB_GETCOUNT);
+    Check(count >= 1, "the drive box lists " + std::to_string(count) + " drive(s)");
+    if (count < 1) return;
+    const std::wstring label = ComboText(p.DriveBox(), 0);
+    // "E : " and the drive's vendor, model and revision from its INQUIRY answer.
+    const bool letter = label.size() > 4 && label[0] >= L'D' && label[0] <= L'Z' && label.compare(1, 3, L" : ") == 0;
+    Check(letter && label.find(L"VRX-K210") != std::wstring::npos,
+          "its first entry is a drive letter with the drive's label: " + Quote(label));
+    Check(SendBounded(p.DriveBox(), CB_GETCURSEL) == 0, "the first drive is selected");
+    Check(TextOf(GetDlgItem(p.Main(), IDC_NO_DRIVE_TEXT)).empty(), "no \"not connected\" text");
+    Check(SendBounded(p.Tabs(), TCM_GETITEMCOUNT) == 3 && Shown(p.Page(0)) && !Shown(p.Page(1)) && !Shown(p.Page(2)),
+          "three tabs, the Setting page showing");
+    if (!g_trace.empty()) {
+        const std::vector<std::string> sent = SentSince(0);
+        Check(CountStarting(sent, std::string(1, static_cast<char>(label[0])) + ": 3C 02 F1") >= 1,
+              "the drive's bridge identity was read");
+    }
+}
+
+// --- Setting ------------------------------------------------------------------------------
+
+const int kQuietRadios[] = {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE};
+
+int TickedQuietRadio(HWND page) {
+    for (int id : kQuietRadios)
+        if (Checked(page, id)) return id;
+    return 0;
+}
+
+// Clicks a quiet-mode radio and checks that the page shows it ticked, alone, afterwards.
+bool ChooseQuietMode(Panel& p, int id, const char* name) {
+    HWND page = p.Page(0);
+    const bool clicked = p.Click(page, id);
+    const bool shown = clicked && Checked(page, IDC_QUIET_ON) && TickedQuietRadio(page) == id &&
+                       Checked(page, IDC_PERSISTENT_QUIET) + Checked(page, IDC_QUIET) + Checked(page, IDC_PERFORMANCE) == 1;
+    Check(shown, std::string("a click on ") + name + " shows it ticked, alone, as read back from the drive");
+    return shown;
+}
+
+std::string DriveOf(const Panel& p) {
+    const std::wstring label = ComboText(p.DriveBox(), 0);
+    return label.empty() ? "?" : std::string(1, static_cast<char>(label[0]));
+}
+
+void Setting() {
+    Panel p("setting", "one");
+    if (!p.Up()) return;
+    HWND page = p.Page(0);
+    const std::string e = DriveOf(p) + ": ";
+    if (!Checked(page, IDC_QUIET_ON)) {
+        p.Click(page, IDC_QUIET_ON);
+        Check(Checked(page, IDC_QUIET_ON) && Checked(page, IDC_QUIET),
+              "ticking the quiet feature while it is off applies Quiet Mode");
+    }
+    const int before = TickedQuietRadio(page);
+    const bool saveBefore = Checked(page, IDC_SAVE);
+    const bool exactRipOff = !Checked(page, IDC_EXACTRIP_ON);
+    const int target = before == IDC_PERFORMANCE ? IDC_QUIET : IDC_PERFORMANCE;
+    const size_t mark = TraceMark();
+    ChooseQuietMode(p, target, target == IDC_PERFORMANCE ? "Performance Mode" : "Quiet Mode");
+    if (target == IDC_PERFORMANCE && exactRipOff && !saveBefore) {
+        const std::string state = e + "3C 01 F4 00 00 00 00 01 00 00 00 00";
+        const std::string setting = e + "3B 01 FA 00 00 00 00 01 00 00 00 00";
+        CheckSent(mark,
+                  {e + "BB 00 00 00 FE 00 00 00 00 00 80 00", e + "BB 00 00 00 FE 00 00 00 00 00 81 00", setting,
+                   setting, setting, state, state, state, state},
+                  "the whole page (quiet mode twice, three settings pages), then four state reads");
+    }
+    Check(Enabled(page, IDC_PERSISTENT_QUIET) && Enabled(page, IDC_QUIET) && Enabled(page, IDC_PERFORMANCE),
+          "the quiet-mode radios are enabled");
+    // The drive as it was.
+    if (before) ChooseQuietMode(p, before, "the mode shown at the start");
+    Check(Checked(page, IDC_SAVE) == saveBefore, "the save box is left as it was");
+}
+
+// --- Status -------------------------------------------------------------------------------
+
+void Status() {
+    Panel p("status", "ripping");
+    if (!p.Up()) return;
+    HWND page = p.Page(1);
+    const std::string e = DriveOf(p) + ": ";
+    Check(p.ShowPage(1), "the Status page shows");
+    const std::wstring heading = TextOf(GetDlgItem(page, IDC_HEADING));
+    Check(heading == Text(IDS_ERROR_INDICATOR) || heading == Text(IDS_NO_REAL_TIME), "its heading reads " + Quote(heading));
+    if (heading != Text(IDS_ERROR_INDICATOR)) return;  // a drive without real-time ExactRip shows no counters
+    HWND count = GetDlgItem(page, IDC_SECTOR_COUNT), time = GetDlgItem(page, IDC_TIME_CODE),
+         grade = GetDlgItem(page, IDC_GRADE_TEXT);
+    const size_t mark = TraceMark();
+    Check(WaitFor([&] { return !TextOf(count).empty() && !TextOf(time).empty() && !TextOf(grade).empty(); }, 5000),
+          "within a few seconds its timer shows the counters: sectors " + Quote(TextOf(count)) + ", time " +
+              Quote(TextOf(time)) + ", grade " + Quote(TextOf(grade)));
+    bool digits = !TextOf(count).empty();
+    for (wchar_t c : TextOf(count)) digits = digits && c >= L'0' && c <= L'9';
+    const std::wstring t = TextOf(time);
+    Check(digits && t.size() == 8 && t[2] == L':' && t[5] == L':', "the sector count is a number, the time mm:ss:ff");
+    bool word = false;
+    for (UINT id = IDS_GRADE_PERFECT; id <= IDS_GRADE_FATAL; ++id) word = word || TextOf(grade) == Text(id);
+    Check(word, "the grade is one of the grade words");
+    if (!g_trace.empty()) {
+        Sleep(2500);
+        const int reads = CountStarting(SentSince(mark), e + "3C 01 F5");
+        Check(reads >= 2, "the counters are read about once a second while the page shows (" + std::to_string(reads) + ")");
+        Check(p.ShowPage(0), "back to the Setting page");
+        const size_t away = TraceMark();
+        Sleep(2500);
+        Check(CountStarting(SentSince(away), e + "3C 01 F5") == 0, "no counter reads while another page shows");
+        Check(p.ShowPage(1), "the Status page again");
+    }
+    const size_t clear = TraceMark();
+    Check(p.Click(page, IDC_CLEAR), "Clear is handled");
+    CheckSent(clear, {e + "3B 02 F5 00 00 00 00 00 00 00 00 00"}, "one clear of the counters");
+    Check(WaitFor([&] { return TextOf(count) == L"0" && TextOf(time) == L"00:00:00"; }, 5000),
+          "after Clear the next tick shows 0 sectors at 00:00:00 (" + Quote(TextOf(count)) + ", " + Quote(TextOf(time)) + ")");
+}
+
+// --- Utility ------------------------------------------------------------------------------
+
+const int kUtilityButtons[] = {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS};
+
+bool UtilityIdle(const Panel& p) {
+    bool all = IsWindowEnabled(p.DriveBox()) != FALSE;
+    for (int id : kUtilityButtons) all = all && Enabled(p.Page(2), id);
+    return all;
+}
+
+bool UtilityBusy(const Panel& p) {
+    bool none = IsWindowEnabled(p.DriveBox()) == FALSE;
+    for (int id : kUtilityButtons) none = none && !Enabled(p.Page(2), id);
+    return none;
+}
+
+void Eject() {
+    Panel p("eject", "reloading");
+    if (!p.Up()) return;
+    const std::string e = DriveOf(p) + ": ";
+    Check(p.ShowPage(2), "the Utility page shows");
+    const size_t mark = TraceMark();
+    Check(p.Click(p.Page(2), IDC_EJECT), "EJECT is handled, with no box");
+    Check(p.Settle() && UtilityIdle(p), "nothing is asked or shown; the buttons stay usable");
+    CheckSent(mark, {e + "1B 01 00 00 02 00 00 00 00 00 00 00"}, "one immediate eject");
+}
+
+void ForceEject() {
+    Panel p("force-eject", "reloading");
+    if (!p.Up()) return;
+    const std::string e = DriveOf(p) + ": ";
+    Check(p.ShowPage(2), "the Utility page shows");
+    size_t mark = TraceMark();
+    Box box = p.ClickForBox(p.Page(2), IDC_FORCE_EJECT);
+    Check(box.caption == L"discpanel", "the box's caption is the program's name (" + Quote(box.caption) + ")");
+    Confirmation(p, box, IDS_CONFIRM_FORCE_EJECT, IDCANCEL);
+    Check(p.Settle(), "Cancel closes it");
+    CheckSent(mark, {}, "nothing after Cancel");
+    mark = TraceMark();
+    box = p.ClickForBox(p.Page(2), IDC_FORCE_EJECT);
+    Confirmation(p, box, IDS_CONFIRM_FORCE_EJECT, IDOK);
+    Check(p.Settle() && UtilityIdle(p), "OK ejects; no message follows and the buttons stay usable");
+    CheckSent(mark, {e + "3B 02 E6 02 00 00 00 00 00 00 00 00"}, "one forced eject after OK");
+}
+
+void Defaults() {
+    Panel p("defaults", "one");
+    if (!p.Up()) return;
+    const std::string e = DriveOf(p) + ": ";
+    HWND setting = p.Page(0);
+    // Away from the factory state first, so that the restore shows.
+    if (!Checked(setting, IDC_QUIET_ON)) p.Click(setting, IDC_QUIET_ON);
+    ChooseQuietMode(p, IDC_PERFORMANCE, "Performance Mode");
+    if (!Checked(setting, IDC_EXACTRIP_ON)) p.Click(setting, IDC_EXACTRIP_ON);
+    Check(Checked(setting, IDC_EXACTRIP_ON), "ExactRip ticked, as read back from the drive");
+
+    Check(p.ShowPage(2), "the Utility page shows");
+    size_t mark = TraceMark();
+    Confirmation(p, p.ClickForBox(p.Page(2), IDC_DEFAULTS), IDS_CONFIRM_DEFAULTS, IDCANCEL);
+    Check(p.Settle(), "Cancel closes it");
+    CheckSent(mark, {}, "nothing after Cancel");
+    mark = TraceMark();
+    Confirmation(p, p.ClickForBox(p.Page(2), IDC_DEFAULTS), IDS_CONFIRM_DEFAULTS, IDOK);
+    Check(p.Settle() && UtilityIdle(p), "OK restores; no message follows");
+    const std::string setting = e + "3B 01 FA 00 00 00 00 01 00 00 00 00";
+    CheckSent(mark, {e + "BB 00 00 00 FE 00 00 00 00 00 C2 00", setting, setting, setting},
+              "the factory settings, saved: Quiet Mode, then three settings pages");
+
+    Check(p.ShowPage(0), "the Setting page shows again");
+    Check(Checked(setting, IDC_QUIET_ON) && TickedQuietRadio(setting) == IDC_QUIET && !Checked(setting, IDC_EXACTRIP_ON) &&
+              !Checked(setting, IDC_EJECT_AT_POWER_ON),
+          "it shows the factory state read from the drive: Quiet Mode, ExactRip off, no eject at power-on");
+}
+
+// The whole bus-power check: the prompt, the countdown from 24 to 0 with everything held, and
+// the verdict.
+void PowerCheck() {
+    Panel p("power-check", "reloading");
+    if (!p.Up()) return;
+    HWND page = p.Page(2), result = GetDlgItem(page, IDC_RESULT_TEXT);
+    Check(p.ShowPage(2), "the Utility page shows");
+    const size_t mark = TraceMark();
+    const Box prompt = p.ClickForBox(page, IDC_RUN);
+    const bool right = prompt.window && prompt.text == Text(IDS_INSERT_DISC) && prompt.hasOk && !prompt.hasCancel;
+    Check(right, "Run asks " + Quote(Text(IDS_INSERT_DISC)) + " with only OK" + (right ? "" : " (shown: " + Quote(prompt.text) + ")"));
+    Check(UtilityBusy(p), "meanwhile the four buttons and the drive box are disabled");
+    if (!prompt.window) return;
+    p.Answer(prompt, IDOK);
+
+    // Watch the countdown until the verdict comes.
+    const std::wstring verdicts[] = {Text(IDS_POWER_ENOUGH), Text(IDS_POWER_SLIGHTLY_NOT_ENOUGH), Text(IDS_POWER_NOT_ENOUGH)};
+    std::vector<int> seen;
+    std::wstring verdict;
+    bool busyThroughout = true, tabHeld = false, triedTab = false, noDisc = false;
+    const ULONGLONG end = GetTickCount64() + kPowerCheckMs;
+    while (GetTickCount64() < end) {
+        for (const Box& box : p.Boxes()) {
+            Check(false, "no box expected during the check, but one shows " + Quote(box.text));
+            noDisc = noDisc || box.text == Text(IDS_NO_DISC);
+            p.Answer(box, IDOK);
+        }
+        if (noDisc) break;
+        const std::wstring text = TextOf(result);
+        bool isVerdict = false;
+        for (const std::wstring& v : verdicts) isVerdict = isVerdict || (!v.empty() && text == v);
+        if (isVerdict) {
+            verdict = text;
+            break;
+        }
+        for (int left = 24; left >= 0; --left)
+            if (text == Countdown(left) && (seen.empty() || seen.back() != left)) seen.push_back(left);
+        if (!seen.empty()) {
+            busyThroughout = busyThroughout && UtilityBusy(p);
+            if (!triedTab && seen.back() <= 20) {
+                // Choosing another tab moves the header, but the page stays.
+                triedTab = true;
+                tabHeld = p.ChooseTab(0) && Shown(page) && !Shown(p.Page(0));
+                p.ChooseTab(2);
+            }
+        }
+        Sleep(100);
+    }
+    bool descending = !seen.empty();
+    for (size_t i = 1; i < seen.size(); ++i) descending = descending && seen[i] < seen[i - 1];
+    std::string numbers;
+    for (int n : seen) numbers += (numbers.empty() ? "" : " ") + std::to_string(n);
+    Check(descending && seen.front() >= 23 && seen.back() <= 1 && seen.size() >= 20,
+          "the countdown " + Quote(Countdown(24)) + " runs down to 0, once a second (seen: " + numbers + ")");
+    Check(busyThroughout, "the buttons and the drive box stay disabled during the countdown");
+    Check(tabHeld, "choosing another tab during the countdown keeps the Utility page");
+    Check(!verdict.empty(), "the check ends with a verdict: " + Quote(verdict.empty() ? TextOf(result) : verdict));
+    if (!g_trace.empty()) Check(verdict == Text(IDS_POWER_ENOUGH), "on this simulated drive: enough power");
+    Check(WaitFor([&] { return UtilityIdle(p); }), "then the buttons and the drive box are usable again");
+    Check(SendBounded(p.DriveBox(), CB_GETCOUNT) >= 1 || verdict == Text(IDS_POWER_NOT_ENOUGH),
+          "the drive is still listed");
+
+    if (!g_trace.empty()) {
+        const std::string e = DriveOf(p) + ": ";
+        std::vector<std::string> notable;
+        for (const std::string& line : SentSince(mark)) {
+            for (const char* what : {"media-change notification", "1B 00 00 00 02", "1B 00 00 00 00", "3B 02 E6 01",
+                                     "12 00 00 00 FE", "3C 02 E6 01"})
+                if (line.compare(0, e.size() + std::strlen(what), e + what) == 0) notable.push_back(line);
+        }
+        const std::vector<std::string> expected = {
+            e + "media-change notification off",    e + "1B 00 00 00 02 00 00 00 00 00 00 00",
+            e + "1B 00 00 00 00 00 00 00 00 00 00 00", e + "3B 02 E6 01 00 00 00 00 00 00 00 00",
+            e + "12 00 00 00 FE 00 00 00 00 00 00 00", e + "3C 02 E6 01 00 00 00 00 08 00 00 00",
+            e + "media-change notification on"};
+        Check(notable == expected,
+              "notification off, the disc ejected, stopped, the power test started once, the drive asked who it is, "
+              "the result read, notification on" + (notable == expected ? "" : ", got:" + Join(notable)));
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int at = 1;
+    if (at + 1 < argc && std::wcscmp(argv[at], L"--sim-trace") == 0) {
+        g_traceDir = argv[at + 1];
+        at += 2;
+    }
+    if (argc - at < 2) {
+        std::fprintf(stderr, "usage: panel_driver [--sim-trace FOLDER] PROGRAM CASE...\n"
+                             "cases: geometry list setting status eject force-eject power-check defaults\n");
+        return 2;
+    }
+    g_program = argv[at++];
+    g_keepScenario = GetEnvironmentVariableW(L"DISCPANEL_SIM", nullptr, 0) != 0;
+    g_resources = LoadLibraryExW(g_program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!g_resources) {
+        std::fprintf(stderr, "cannot read %s\n", Narrow(g_program).c_str());
+        return 2;
+    }
+    const struct {
+        const wchar_t* name;
+        void (*run)();
+    } cases[] = {
+        {L"geometry", Geometry}, {L"list", List},   {L"setting", Setting},       {L"status", Status},
+        {L"eject", Eject},       {L"force-eject", ForceEject}, {L"power-check", PowerCheck}, {L"defaults", Defaults},
+    };
+    for (int i = at; i < argc; ++i) {
+        bool known = false;
+        for (const auto& c : cases) known = known || std::wcscmp(argv[i], c.name) == 0;
+        if (!known) {
+            std::fprintf(stderr, "unknown case %s\n", Narrow(argv[i]).c_str());
+            return 2;
+        }
+    }
+    for (int i = at; i < argc; ++i) {
+        for (const auto& c : cases) {
+            if (std::wcscmp(argv[i], c.name) != 0) continue;
+            std::printf("-- %s\n", Narrow(c.name).c_str());
+            std::fflush(stdout);
+            c.run();
+        }
+    }
+    std::printf("%s: %d check(s) failed\n", driving::g_failures ? "FAIL" : "ok", driving::g_failures);
+    return driving::g_failures == 0 ? 0 : 1;
+}
