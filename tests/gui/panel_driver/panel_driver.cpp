@@ -580,8 +580,8 @@ void Defaults() {
     mark = TraceMark();
     Confirmation(p, p.ClickForBox(p.Page(2), IDC_DEFAULTS), IDS_CONFIRM_DEFAULTS, IDOK);
     Check(p.Settle() && UtilityIdle(p), "OK restores; no message follows");
-    const std::string setting = e + "3B 01 FA 00 00 00 00 01 00 00 00 00";
-    CheckSent(mark, {e + "BB 00 00 00 FE 00 00 00 00 00 C2 00", setting, setting, setting},
+    const std::string page = e + "3B 01 FA 00 00 00 00 01 00 00 00 00";
+    CheckSent(mark, {e + "BB 00 00 00 FE 00 00 00 00 00 C2 00", page, page, page},
               "the factory settings, saved: Quiet Mode, then three settings pages");
 
     Check(p.ShowPage(0), "the Setting page shows again");
