@@ -489,9 +489,9 @@ void Status() {
     HWND count = GetDlgItem(page, IDC_SECTOR_COUNT), time = GetDlgItem(page, IDC_TIME_CODE),
          grade = GetDlgItem(page, IDC_GRADE_TEXT);
     const size_t mark = TraceMark();
-    Check(WaitFor([&] { return !TextOf(count).empty() && !TextOf(time).empty() && !TextOf(grade).empty(); }, 5000),
-          "within a few seconds its timer shows the counters: sectors " + Quote(TextOf(count)) + ", time " +
-              Quote(TextOf(time)) + ", grade " + Quote(TextOf(grade)));
+    const bool shown = WaitFor([&] { return !TextOf(count).empty() && !TextOf(time).empty() && !TextOf(grade).empty(); }, 5000);
+    Check(shown, "within a few seconds its timer shows the counters: sectors " + Quote(TextOf(count)) + ", time " +
+                     Quote(TextOf(time)) + ", grade " + Quote(TextOf(grade)));
     bool digits = !TextOf(count).empty();
     for (wchar_t c : TextOf(count)) digits = digits && c >= L'0' && c <= L'9';
     const std::wstring t = TextOf(time);
@@ -501,19 +501,20 @@ void Status() {
     Check(word, "the grade is one of the grade words");
     if (!g_trace.empty()) {
         Sleep(2500);
-        const int reads = CountStarting(SentSince(mark), e + "3C 01 F5");
+        const int reads = CountStarting(SentSince(mark), e + "3C 02 F5");
         Check(reads >= 2, "the counters are read about once a second while the page shows (" + std::to_string(reads) + ")");
         Check(p.ShowPage(0), "back to the Setting page");
         const size_t away = TraceMark();
         Sleep(2500);
-        Check(CountStarting(SentSince(away), e + "3C 01 F5") == 0, "no counter reads while another page shows");
+        Check(CountStarting(SentSince(away), e + "3C 02 F5") == 0, "no counter reads while another page shows");
         Check(p.ShowPage(1), "the Status page again");
     }
     const size_t clear = TraceMark();
     Check(p.Click(page, IDC_CLEAR), "Clear is handled");
     CheckSent(clear, {e + "3B 02 F5 00 00 00 00 00 00 00 00 00"}, "one clear of the counters");
-    Check(WaitFor([&] { return TextOf(count) == L"0" && TextOf(time) == L"00:00:00"; }, 5000),
-          "after Clear the next tick shows 0 sectors at 00:00:00 (" + Quote(TextOf(count)) + ", " + Quote(TextOf(time)) + ")");
+    const bool cleared = WaitFor([&] { return TextOf(count) == L"0" && TextOf(time) == L"00:00:00"; }, 5000);
+    Check(cleared, "after Clear the next tick shows 0 sectors at 00:00:00 (" + Quote(TextOf(count)) + ", " +
+                       Quote(TextOf(time)) + ")");
 }
 
 // --- Utility ------------------------------------------------------------------------------
@@ -663,11 +664,11 @@ void PowerCheck() {
         const std::vector<std::string> expected = {
             e + "media-change notification off",    e + "1B 00 00 00 02 00 00 00 00 00 00 00",
             e + "1B 00 00 00 00 00 00 00 00 00 00 00", e + "3B 02 E6 01 00 00 00 00 00 00 00 00",
-            e + "12 00 00 00 FE 00 00 00 00 00 00 00", e + "3C 02 E6 01 00 00 00 00 08 00 00 00",
-            e + "media-change notification on"};
+            e + "12 00 00 00 FE 00 00 00 00 00 00 00", e + "3C 02 E6 01 00 00 00 00 08 00 00 00"};
+        // (Closing the handle that suspended the notification resumes it; that leaves no line.)
         Check(notable == expected,
               "notification off, the disc ejected, stopped, the power test started once, the drive asked who it is, "
-              "the result read, notification on" + (notable == expected ? "" : ", got:" + Join(notable)));
+              "the result read" + (notable == expected ? "" : ", got:" + Join(notable)));
     }
 }
 
