@@ -7,6 +7,7 @@
 //
 // Usage: panel_driver [--sim-trace FOLDER] PROGRAM CASE...
 //   CASE: geometry list setting status eject force-eject power-check defaults
+//   (and tour, which only shows each page in turn for screenshots)
 //   --sim-trace FOLDER: the program is discpanel-sim.exe; each case's program gets the scenario
 //   the case needs (DISCPANEL_SIM, unless already set) and a trace file FOLDER\CASE.trace,
 //   and the commands the drive received are checked as well.
@@ -672,6 +673,26 @@ void PowerCheck() {
     }
 }
 
+// Not a check: shows each page in turn for the screenshots of scripts/screens-wine, which
+// waits for each "showing PAGE x y width height" line (the main window's rectangle), then
+// takes the screen. A page stays up for `kTourMs`.
+constexpr DWORD kTourMs = 4000;
+
+void Tour() {
+    Panel p("tour", "ripping");
+    if (!p.Up()) return;
+    SetForegroundWindow(p.Main());
+    for (int page = 0; page < 3; ++page) {
+        Check(p.ShowPage(page), std::string("the ") + kPageNames[page] + " page shows");
+        if (page == 1) WaitFor([&] { return !TextOf(GetDlgItem(p.Page(1), IDC_SECTOR_COUNT)).empty(); }, 5000);
+        RECT r;
+        GetWindowRect(p.Main(), &r);
+        std::printf("showing %s %ld %ld %ld %ld\n", kPageNames[page], r.left, r.top, r.right - r.left, r.bottom - r.top);
+        std::fflush(stdout);
+        Sleep(kTourMs);
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -698,6 +719,7 @@ int wmain(int argc, wchar_t** argv) {
     } cases[] = {
         {L"geometry", Geometry}, {L"list", List},   {L"setting", Setting},       {L"status", Status},
         {L"eject", Eject},       {L"force-eject", ForceEject}, {L"power-check", PowerCheck}, {L"defaults", Defaults},
+        {L"tour", Tour},
     };
     for (int i = at; i < argc; ++i) {
         bool known = false;
