@@ -450,7 +450,8 @@ void Setting() {
     if (!p.Up()) return;
     HWND page = p.Page(0);
     const std::string e = DriveOf(p) + ": ";
-    if (!Checked(page, IDC_QUIET_ON)) {
+    const bool quietOffBefore = !Checked(page, IDC_QUIET_ON);
+    if (quietOffBefore) {
         p.Click(page, IDC_QUIET_ON);
         Check(Checked(page, IDC_QUIET_ON) && Checked(page, IDC_QUIET),
               "ticking the quiet feature while it is off applies Quiet Mode");
@@ -473,6 +474,13 @@ void Setting() {
           "the quiet-mode radios are enabled");
     // The drive as it was.
     if (before) ChooseQuietMode(p, before, "the mode shown at the start");
+    if (quietOffBefore) {
+        // Unticking asks first only while real-time ExactRip is ticked.
+        const bool asks = Checked(page, IDC_REAL_TIME);
+        if (asks) Confirmation(p, p.ClickForBox(page, IDC_QUIET_ON), IDS_CONFIRM_REAL_TIME_OFF, IDOK);
+        else p.Click(page, IDC_QUIET_ON);
+        Check(p.Settle() && !Checked(page, IDC_QUIET_ON), "the quiet feature is off again, as at the start");
+    }
     Check(Checked(page, IDC_SAVE) == saveBefore, "the save box is left as it was");
 }
 
