@@ -1,10 +1,12 @@
-// What the three pages share: a hidden child dialog inside the main window's tab control,
-// tooltips fed from the message loop, the button-face background, and Enter and Escape that
-// do not end the page.
+// What the three pages share: a hidden child dialog inside the main window's tab control
+// (created by Create(parent) once the host has a window), the host it reports to, tooltips
+// fed from the message loop, the button-face background, and Enter and Escape that do not
+// end the page.
 #pragma once
 
 #include <initializer_list>
 
+#include "pages/page_host.h"
 #include "ui/ui.h"
 
 class PageDialog : public ui::Dialog {
@@ -15,7 +17,7 @@ public:
     }
 
 protected:
-    using ui::Dialog::Dialog;
+    PageDialog(UINT templateId, PageHost& host) : ui::Dialog(templateId), m_host(host) {}
 
     struct TextOf {
         int control;
@@ -36,6 +38,7 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
 
+    PageHost& m_host;
     ui::ToolTip m_toolTip;
     HBRUSH m_brush = nullptr;
 };

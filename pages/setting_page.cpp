@@ -2,17 +2,9 @@
 
 #include "command/commands.h"
 #include "pages/page_logic.h"
-#include "shell/app.h"
-#include "shell/resource.h"
+#include "resources/resource.h"
 
-CDialogSetting2Bd8::CDialogSetting2Bd8(HWND parent) : PageDialog(IDD_SETTING) {
-    Create(parent);
-    g_settingPage = this;
-}
-
-CDialogSetting2Bd8::~CDialogSetting2Bd8() {
-    if (g_settingPage == this) g_settingPage = nullptr;
-}
+CDialogSetting2Bd8::CDialogSetting2Bd8(PageHost& host) : PageDialog(IDD_SETTING, host) {}
 
 void CDialogSetting2Bd8::DoDataExchange() {
     Bind(m_quietGroup, IDC_QUIET_GROUP);

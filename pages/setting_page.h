@@ -5,9 +5,7 @@
 
 class CDialogSetting2Bd8 : public PageDialog {
 public:
-    // Creates the page as a hidden child of `parent` and records it in g_settingPage.
-    explicit CDialogSetting2Bd8(HWND parent);
-    ~CDialogSetting2Bd8() override;
+    explicit CDialogSetting2Bd8(PageHost& host);
 
     // Reads the drive open now (five FeatureState reads) and sets every control from it.
     void RefreshFromDrive();

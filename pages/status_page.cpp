@@ -3,22 +3,14 @@
 #include "command/commands.h"
 #include "command/quality.h"
 #include "pages/page_logic.h"
-#include "shell/app.h"
-#include "shell/resource.h"
+#include "resources/resource.h"
 
 namespace {
 constexpr int kShownWithCounters[] = {IDC_SECTOR_CAPTION, IDC_TIME_CAPTION, IDC_INDICATOR, IDC_GRADE_TEXT,
                                       IDC_SECTOR_COUNT,   IDC_TIME_CODE,    IDC_CLEAR};
 }
 
-CStatusDialog::CStatusDialog(HWND parent) : PageDialog(IDD_STATUS) {
-    Create(parent);
-    g_statusPage = this;
-}
-
-CStatusDialog::~CStatusDialog() {
-    if (g_statusPage == this) g_statusPage = nullptr;
-}
+CStatusDialog::CStatusDialog(PageHost& host) : PageDialog(IDD_STATUS, host) {}
 
 void CStatusDialog::DoDataExchange() {
     m_indicator.Attach(Item(IDC_INDICATOR));
@@ -58,7 +50,7 @@ void CStatusDialog::RefreshFromDrive() {
 }
 
 void CStatusDialog::OnTimer() {
-    if (!g_statusPageActive) return;
+    if (!m_host.StatusTabShown()) return;
     vrx::FeatureState state;
     vrx::ReadFeatureState(state);
     if (!state.RealTimeAvailable()) return;

@@ -6,13 +6,11 @@
 
 class CStatusDialog : public PageDialog {
 public:
-    // Creates the page as a hidden child of `parent` and records it in g_statusPage.
-    explicit CStatusDialog(HWND parent);
-    ~CStatusDialog() override;
+    explicit CStatusDialog(PageHost& host);
 
     // Shows the counters, or the not-supported heading, for the drive open now.
     void RefreshFromDrive();
-    // One timer tick: while the Status tab is selected, reads the drive and shows the grade.
+    // One timer tick: while the host shows the Status tab, reads the drive and shows the grade.
     void OnTimer();
 
     CErrorIndicator m_indicator;

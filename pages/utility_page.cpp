@@ -3,19 +3,15 @@
 #include "command/commands.h"
 #include "command/quality.h"
 #include "pages/page_logic.h"
-#include "shell/app.h"
-#include "shell/main_dialog.h"
-#include "shell/resource.h"
+#include "resources/resource.h"
 
 namespace {
 constexpr int kButtons[] = {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS};
 constexpr UINT_PTR kCountdownTimer = 0;
 }  // namespace
 
-CUtilityDialog::CUtilityDialog(HWND parent)
-    : PageDialog(IDD_UTILITY), m_ejectGuard(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {
-    Create(parent);
-}
+CUtilityDialog::CUtilityDialog(PageHost& host)
+    : PageDialog(IDD_UTILITY, host), m_ejectGuard(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
 
 CUtilityDialog::~CUtilityDialog() { CloseHandle(m_ejectGuard); }
 
@@ -42,18 +38,12 @@ BOOL CUtilityDialog::OnInitDialog() {
 void CUtilityDialog::EnterBusy() {
     SetText(IDC_RESULT_TEXT, L"");
     for (int id : kButtons) Enable(id, false);
-    if (g_mainDialog) {
-        EnableWindow(g_mainDialog->m_driveBox.Handle(), FALSE);
-        g_mainDialog->m_busy = true;
-    }
+    m_host.SetBusy(true);
 }
 
 void CUtilityDialog::LeaveBusy() {
     for (int id : kButtons) Enable(id, true);
-    if (g_mainDialog) {
-        EnableWindow(g_mainDialog->m_driveBox.Handle(), TRUE);
-        g_mainDialog->m_busy = false;
-    }
+    m_host.SetBusy(false);
 }
 
 void CUtilityDialog::RunPowerCheck() {
@@ -91,7 +81,7 @@ void CUtilityDialog::OnTimer() {
     vrx::ResumeMediaNotification();
     const pages::VerdictDisplay verdict = pages::DisplayOf(vrx::JudgePowerTest(answers, value));
     m_resultColour = verdict.colour;
-    if (!answers && g_mainDialog) g_mainDialog->ScanDrives();
+    if (!answers) m_host.ScanDrives();
     SetTextFromTable(IDC_RESULT_TEXT, verdict.stringId);
     LeaveBusy();
 }

@@ -7,7 +7,7 @@
 
 class CUtilityDialog : public PageDialog {
 public:
-    explicit CUtilityDialog(HWND parent);
+    explicit CUtilityDialog(PageHost& host);
     ~CUtilityDialog() override;
 
     // One countdown tick of the bus-power check (timer 0 while it counts).

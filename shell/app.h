@@ -1,15 +1,5 @@
-// The application object and the process-wide references between the main window and
-// its pages.
+// The application object, and the storage system the build plugs in.
 #pragma once
-
-class CDiscpanelDlg;
-class CDialogSetting2Bd8;
-class CStatusDialog;
-
-extern CDiscpanelDlg* g_mainDialog;
-extern CDialogSetting2Bd8* g_settingPage;
-extern CStatusDialog* g_statusPage;
-extern bool g_statusPageActive;
 
 class CDiscpanelApp {
 public:

@@ -3,16 +3,8 @@
 #include <shellapi.h>
 
 #include "command/commands.h"
-#include "pages/setting_page.h"
-#include "pages/status_page.h"
-#include "pages/utility_page.h"
+#include "resources/resource.h"
 #include "shell/help_file.h"
-#include "shell/resource.h"
-
-CDiscpanelDlg* g_mainDialog = nullptr;
-CDialogSetting2Bd8* g_settingPage = nullptr;
-CStatusDialog* g_statusPage = nullptr;
-bool g_statusPageActive = false;
 
 namespace {
 
@@ -33,11 +25,6 @@ CAboutDlg::CAboutDlg() : ui::Dialog(IDD_ABOUTBOX) {}
 
 CDiscpanelDlg::CDiscpanelDlg() : ui::Dialog(IDD_DISCPANEL) {
     m_hIcon = LoadIconW(ui::Module(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    g_mainDialog = this;
-}
-
-CDiscpanelDlg::~CDiscpanelDlg() {
-    if (g_mainDialog == this) g_mainDialog = nullptr;
 }
 
 void CDiscpanelDlg::DoDataExchange() {
@@ -67,14 +54,19 @@ BOOL CDiscpanelDlg::OnInitDialog() {
 
 void CDiscpanelDlg::ScanDrives() {
     m_driveBox.Send(CB_RESETCONTENT);
-    DriveList.clear();
+    m_driveLetters.clear();
     for (const vrx::FoundDrive& drive : vrx::FindSupportedDrives()) {
         m_driveBox.Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(drive.label).c_str()));
-        DriveList.push_back(drive.letter);
+        m_driveLetters.push_back(drive.letter);
     }
     m_driveBox.Send(CB_SETCURSEL, 0);
     m_currentIndex = 0;
-    vrx::OpenDrive(DriveList.empty() ? 0 : DriveList.front());
+    vrx::OpenDrive(m_driveLetters.empty() ? 0 : m_driveLetters.front());
+}
+
+void CDiscpanelDlg::SetBusy(bool busy) {
+    EnableWindow(m_driveBox.Handle(), busy ? FALSE : TRUE);
+    m_busy = busy;
 }
 
 void CDiscpanelDlg::CreatePages() {
@@ -86,20 +78,20 @@ void CDiscpanelDlg::CreatePages() {
         SendMessageW(tabs, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
     };
     insert(0, L"  Setting  ");
-    m_pages[0] = new CDialogSetting2Bd8(hwnd_);
+    m_setting.Create(hwnd_);
     insert(1, L"  Status  ");
-    m_pages[1] = new CStatusDialog(hwnd_);
+    m_status.Create(hwnd_);
     insert(2, L"  Utility  ");
-    m_pages[2] = new CUtilityDialog(hwnd_);
-    m_pageCount = 3;
+    m_utility.Create(hwnd_);
+    m_hasPages = true;
 
     RECT area;
     GetWindowRect(tabs, &area);
     MapWindowPoints(HWND_DESKTOP, hwnd_, reinterpret_cast<POINT*>(&area), 2);
     SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-    for (unsigned i = 0; i < m_pageCount; ++i)
-        MoveWindow(m_pages[i]->Handle(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
-    ShowWindow(m_pages[0]->Handle(), SW_SHOW);
+    for (ui::Dialog* page : Pages())
+        MoveWindow(page->Handle(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+    ShowWindow(m_setting.Handle(), SW_SHOW);
 }
 
 bool CDiscpanelDlg::OnCommand(WORD id, WORD code, HWND) {
@@ -120,19 +112,22 @@ bool CDiscpanelDlg::OnNotify(NMHDR* header, LRESULT& result) {
 void CDiscpanelDlg::OnTabSelChange() {
     if (m_busy) return;
     const int selected = static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_TABS, TCM_GETCURSEL, 0, 0));
-    for (unsigned i = 0; i < m_pageCount; ++i)
-        if (static_cast<int>(i) != selected) ShowWindow(m_pages[i]->Handle(), SW_HIDE);
-    if (selected >= 0 && static_cast<unsigned>(selected) < m_pageCount)
-        ShowWindow(m_pages[selected]->Handle(), SW_SHOW);
-    g_statusPageActive = selected == 1;
+    if (m_hasPages) {
+        const auto pages = Pages();
+        for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+            if (i != selected) ShowWindow(pages[i]->Handle(), SW_HIDE);
+        if (selected >= 0 && selected < static_cast<int>(pages.size())) ShowWindow(pages[selected]->Handle(), SW_SHOW);
+    }
+    m_statusTabShown = selected == 1;
 }
 
 void CDiscpanelDlg::OnDriveSelChange() {
     const int index = static_cast<int>(m_driveBox.Send(CB_GETCURSEL));
     m_currentIndex = index;
-    vrx::OpenDrive(index >= 0 && static_cast<std::size_t>(index) < DriveList.size() ? DriveList[index] : 0);
-    if (g_settingPage) g_settingPage->RefreshFromDrive();
-    if (g_statusPage) g_statusPage->RefreshFromDrive();
+    vrx::OpenDrive(index >= 0 && static_cast<std::size_t>(index) < m_driveLetters.size() ? m_driveLetters[index] : 0);
+    if (!m_hasPages) return;
+    m_setting.RefreshFromDrive();
+    m_status.RefreshFromDrive();
 }
 
 std::wstring CDiscpanelDlg::HelpFilePath() const {
@@ -197,12 +192,5 @@ bool CDiscpanelDlg::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result)
             return true;
         default:
             return ui::ButtonFaceColours(message, w, m_brush, result);
-    }
-}
-
-void CDiscpanelDlg::PostNcDestroy() {
-    for (unsigned i = 0; i < m_pageCount; ++i) {
-        delete m_pages[i];
-        m_pages[i] = nullptr;
     }
 }

@@ -1,6 +1,30 @@
 #include "ui/ui.h"
 
+#include <exception>
+
 namespace ui {
+
+namespace {
+
+void ToDebugger(UINT message, const char* what) {
+    char line[320];  // no allocation here: the report may be about running out of memory
+    wsprintfA(line, "discpanel: a handler of message 0x%04X threw: %.256s\n", message, what);
+    OutputDebugStringA(line);
+}
+
+ExceptionReport g_exceptionReport = &ToDebugger;
+
+void Report(UINT message, const char* what) {
+    if (g_exceptionReport) g_exceptionReport(message, what);
+}
+
+}  // namespace
+
+ExceptionReport SetExceptionReport(ExceptionReport report) {
+    const ExceptionReport before = g_exceptionReport;
+    g_exceptionReport = report;
+    return before;
+}
 
 HINSTANCE Module() { return GetModuleHandleW(nullptr); }
 
@@ -136,9 +160,12 @@ INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) 
     // No exception may unwind through the system's dialog manager.
     try {
         return self->Dispatch(message, w, l);
+    } catch (const std::exception& e) {
+        Report(message, e.what());
     } catch (...) {
-        return FALSE;
+        Report(message, "an exception of unknown type");
     }
+    return FALSE;
 }
 
 bool ButtonFaceColours(UINT message, WPARAM w, HBRUSH brush, INT_PTR& result) {

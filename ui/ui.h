@@ -3,7 +3,8 @@
 // - Window: a non-owning holder of a window handle with small data-transfer helpers.
 // - Dialog: a dialog on a template number, modal or modeless; messages reach virtual
 //   handlers that say whether they handled them. The static dialog procedure is the only
-//   place messages are routed and the only exception barrier.
+//   place messages are routed and the only exception barrier; what it stops is reported
+//   (SetExceptionReport).
 // - RunModal's loop gives every dialog on the way from the message's window to the top a
 //   PreTranslateMessage, as tooltips need for TTM_RELAYEVENT.
 #pragma once
@@ -20,6 +21,14 @@ HINSTANCE Module();
 
 // String-table text by number; empty when it cannot be loaded.
 std::wstring LoadText(UINT id);
+
+// An exception that a handler let out reaches the dialog procedure, which stops it there (it
+// must not unwind through the system's dialog manager), answers the message as not handled
+// and calls the report with the message and the exception's what(), or "an exception of
+// unknown type". The default report writes one line to the debugger (OutputDebugString);
+// tests install one that fails the test. Returns the report it replaces.
+using ExceptionReport = void (*)(UINT message, const char* what);
+ExceptionReport SetExceptionReport(ExceptionReport report);
 
 class Window {
 public:

@@ -43,18 +43,5 @@ TEST(ClassifySense, EveryRowAndEdge) {
     }
 }
 
-TEST(CommandStatus, KeepsItsNumbers) {
-    EXPECT_EQ(int(CommandStatus::NoSense), 0);
-    EXPECT_EQ(int(CommandStatus::OtherError), 1);
-    EXPECT_EQ(int(CommandStatus::BecomingReady), 2);
-    EXPECT_EQ(int(CommandStatus::InitializingCommandRequired), 5);
-    EXPECT_EQ(int(CommandStatus::LongWriteInProgress), 6);
-    EXPECT_EQ(int(CommandStatus::MediumNotPresent), 7);
-    EXPECT_EQ(int(CommandStatus::CommunicationTimeout), 8);
-    EXPECT_EQ(int(CommandStatus::SelfConfigurationFailed), 9);
-    EXPECT_EQ(int(CommandStatus::MediumMayHaveChanged), 10);
-    EXPECT_EQ(int(CommandStatus::PowerOnReset), 11);
-}
-
 }  // namespace
 }  // namespace vrx

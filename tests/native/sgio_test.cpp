@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <string>
 
 #include "command/sgio.h"
 #include "sim_fixture.h"
@@ -143,8 +145,8 @@ protected:
     void SetUp() override {
         g_drive = &drive;
         UseStorage(&storage);
-        char name[] = "/tmp/sgXXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "sgXXXXXX").string();
+        const int fd = mkstemp(name.data());
         ASSERT_GE(fd, 0);
         close(fd);
         node = name;

@@ -67,9 +67,9 @@ TEST_P(PanelFaults, EndsAsItMust) {
     std::wstring shown;
     if (action == "start") {
         shown = ItemText(Main(), IDC_NO_DRIVE_TEXT);
-        EXPECT_EQ(dlg->m_pageCount, c.drives ? 3u : 0u) << "pages only for a drive found";
+        EXPECT_EQ(dlg->HasPages(), c.drives > 0) << "pages only for a drive found";
     } else {
-        ASSERT_EQ(dlg->m_pageCount, 3u);
+        ASSERT_TRUE(dlg->HasPages());
         if (action == "every-page") {
             UseEveryPage();
             shown = ItemText(Status()->Handle(), IDC_HEADING);
@@ -79,7 +79,7 @@ TEST_P(PanelFaults, EndsAsItMust) {
             shown = ItemText(Utility()->Handle(), IDC_RESULT_TEXT);
             EXPECT_EQ(Utility()->ResultColour(), VerdictColour(c.shows));
             EXPECT_FALSE(Utility()->Counting());
-            EXPECT_FALSE(dlg->m_busy) << "the check has ended";
+            EXPECT_FALSE(dlg->Busy()) << "the check has ended";
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Main(), IDC_DRIVE_BOX)));
             EXPECT_FALSE(computer.MediaNotificationOff('E')) << "notification on again";
         } else if (action == "status-poll") {

@@ -34,12 +34,12 @@ TEST_F(MainWindow, ListsSupportedDrivesInOrderAndOpensTheFirst) {
     EXPECT_EQ(ComboText(box, 0), L"E : TALVORENBD-RE VRX-K210  1.06K210-0001");
     EXPECT_EQ(ComboText(box, 1).substr(0, 4), L"G : ");
     EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 0);
-    EXPECT_EQ(dlg->DriveList, (std::vector<char>{'E', 'G'}));
-    EXPECT_EQ(dlg->m_currentIndex, 0);
+    EXPECT_EQ(dlg->DriveLetters(), (std::vector<char>{'E', 'G'}));
+    EXPECT_EQ(dlg->CurrentIndex(), 0);
     EXPECT_EQ(vrx::CurrentDriveTarget().letter, 'E');
     EXPECT_TRUE(vrx::CurrentDriveTarget().command.IsOpen());
 
-    EXPECT_EQ(dlg->m_pageCount, 3u);
+    EXPECT_TRUE(dlg->HasPages());
     EXPECT_EQ(SendMessageW(Tabs(), TCM_GETITEMCOUNT, 0, 0), 3);
     const wchar_t* labels[] = {L"  Setting  ", L"  Status  ", L"  Utility  "};
     for (int i = 0; i < 3; ++i) {
@@ -51,12 +51,11 @@ TEST_F(MainWindow, ListsSupportedDrivesInOrderAndOpensTheFirst) {
         SendMessageW(Tabs(), TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(std::wstring(text), labels[i]);
     }
-    EXPECT_TRUE(Visible(dlg->m_pages[0]));
-    EXPECT_FALSE(Visible(dlg->m_pages[1]));
-    EXPECT_FALSE(Visible(dlg->m_pages[2]));
+    EXPECT_TRUE(Visible(Page(0)));
+    EXPECT_FALSE(Visible(Page(1)));
+    EXPECT_FALSE(Visible(Page(2)));
     EXPECT_EQ(ItemText(Main(), IDC_NO_DRIVE_TEXT), L"");
-    EXPECT_EQ(static_cast<ui::Dialog*>(g_settingPage), dlg->m_pages[0]);
-    EXPECT_EQ(static_cast<ui::Dialog*>(g_statusPage), dlg->m_pages[1]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetParent(Page(i)->Handle()), Main()) << "page " << i;
 }
 
 TEST_F(MainWindow, ChoosingADriveOpensItAndRefreshesSettingThenStatus) {
@@ -64,7 +63,7 @@ TEST_F(MainWindow, ChoosingADriveOpensItAndRefreshesSettingThenStatus) {
     Start();
     computer.ClearTrace();
     ChooseDrive(1);
-    EXPECT_EQ(dlg->m_currentIndex, 1);
+    EXPECT_EQ(dlg->CurrentIndex(), 1);
     EXPECT_EQ(vrx::CurrentDriveTarget().letter, 'G');
     const std::string stateRead = "G 3C 01 F4 00 00 00 00 01 00 00 00 00";
     std::vector<std::string> expected(5, stateRead);
@@ -80,7 +79,7 @@ TEST_F(MainWindow, ScanAgainSelectsTheFirstDrive) {
     HWND box = GetDlgItem(Main(), IDC_DRIVE_BOX);
     EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 0);
-    EXPECT_EQ(dlg->DriveList, (std::vector<char>{'E', 'G'}));
+    EXPECT_EQ(dlg->DriveLetters(), (std::vector<char>{'E', 'G'}));
     EXPECT_EQ(vrx::CurrentDriveTarget().letter, 'E');
     EXPECT_TRUE(vrx::CurrentDriveTarget().command.IsOpen());
 }
@@ -93,10 +92,11 @@ TEST_F(MainWindow, ScanAfterTheOnlyDriveHasGone) {
     HWND box = GetDlgItem(Main(), IDC_DRIVE_BOX);
     EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), CB_ERR);
-    EXPECT_TRUE(dlg->DriveList.empty());
+    EXPECT_TRUE(dlg->DriveLetters().empty());
     EXPECT_EQ(vrx::CurrentDriveTarget().letter, 0);
     EXPECT_FALSE(vrx::CurrentDriveTarget().command.IsOpen());
-    EXPECT_EQ(dlg->m_pageCount, 3u) << "the pages stay";
+    EXPECT_TRUE(dlg->HasPages()) << "the pages stay";
+    EXPECT_NE(Page(0)->Handle(), nullptr);
     EXPECT_EQ(ItemText(Main(), IDC_NO_DRIVE_TEXT), L"");
 }
 
@@ -108,9 +108,8 @@ TEST_F(MainWindow, NoDriveShowsTheTextAndNoPages) {
               JapaneseInterface() ? L"ドライブが接続されていません。\r\nドライブを接続後、ユーティリティを立ち上げてください。"
                                   : L"The drive is not connected.");
     EXPECT_EQ(SendMessageW(Tabs(), TCM_GETITEMCOUNT, 0, 0), 0);
-    EXPECT_EQ(dlg->m_pageCount, 0u);
-    EXPECT_EQ(g_settingPage, nullptr);
-    EXPECT_EQ(g_statusPage, nullptr);
+    EXPECT_FALSE(dlg->HasPages());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Page(i)->Handle(), nullptr) << "page " << i << " has no window";
     EXPECT_EQ(vrx::CurrentDriveTarget().letter, 0);
 }
 
@@ -123,8 +122,8 @@ TEST_F(MainWindow, TabsSwitchPagesAndTellTheStatusPage) {
     } steps[] = {{1, true}, {2, false}, {1, true}, {0, false}};
     for (const Step& s : steps) {
         ClickTab(s.tab);
-        EXPECT_EQ(g_statusPageActive, s.statusActive) << "tab " << s.tab;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(Visible(dlg->m_pages[i]), i == s.tab) << "tab " << s.tab << ", page " << i;
+        EXPECT_EQ(dlg->StatusTabShown(), s.statusActive) << "tab " << s.tab;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Visible(Page(i)), i == s.tab) << "tab " << s.tab << ", page " << i;
     }
 }
 
@@ -132,18 +131,18 @@ TEST_F(MainWindow, BusyKeepsThePageWhileTheHeaderMoves) {
     vrx::sim::LoadScenario(computer, "one");
     Start();
     ClickTab(2);
-    dlg->m_busy = true;
+    dlg->SetBusy(true);
     ClickTab(1);
     EXPECT_EQ(SendMessageW(Tabs(), TCM_GETCURSEL, 0, 0), 1) << "the header moves";
-    EXPECT_TRUE(Visible(dlg->m_pages[2])) << "the Utility page stays";
-    EXPECT_FALSE(Visible(dlg->m_pages[1]));
-    EXPECT_FALSE(g_statusPageActive);
-    dlg->m_busy = false;
+    EXPECT_TRUE(Visible(Page(2))) << "the Utility page stays";
+    EXPECT_FALSE(Visible(Page(1)));
+    EXPECT_FALSE(dlg->StatusTabShown());
+    dlg->SetBusy(false);
     ClickTab(1);  // already selected: nothing changes
-    EXPECT_TRUE(Visible(dlg->m_pages[2]));
+    EXPECT_TRUE(Visible(Page(2)));
     ClickTab(0);
-    EXPECT_TRUE(Visible(dlg->m_pages[0]));
-    EXPECT_FALSE(Visible(dlg->m_pages[2]));
+    EXPECT_TRUE(Visible(Page(0)));
+    EXPECT_FALSE(Visible(Page(2)));
 }
 
 TEST_F(MainWindow, SystemMenuHasHelpAndAbout) {

@@ -19,14 +19,14 @@ protected:
         for (int id : {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS})
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Utility()->Handle(), id))) << id;
         EXPECT_TRUE(IsWindowEnabled(DriveBox()));
-        EXPECT_FALSE(dlg->m_busy);
+        EXPECT_FALSE(dlg->Busy());
         EXPECT_FALSE(computer.MediaNotificationOff('E')) << "notification on again";
     }
     void ExpectBusy() {
         for (int id : {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS})
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Utility()->Handle(), id))) << id;
         EXPECT_FALSE(IsWindowEnabled(DriveBox()));
-        EXPECT_TRUE(dlg->m_busy);
+        EXPECT_TRUE(dlg->Busy());
     }
 };
 

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "command/commands.h"
-#include "pages/status_page.h"
-#include "pages/utility_page.h"
-#include "shell/app.h"
+#include "resources/resource.h"
 #include "shell/main_dialog.h"
-#include "shell/resource.h"
 #include "sim/sim.h"
 
 namespace {
@@ -86,7 +83,6 @@ struct Session {
         vrx::OpenDrive(0);
         vrx::ResumeMediaNotification();
         vrx::UseStorage(nullptr);
-        g_statusPageActive = false;
         Pump();
     }
     void Tab(int index) {
@@ -98,7 +94,7 @@ struct Session {
         SendMessageW(tabs, WM_LBUTTONUP, 0, at);
         Pump();
     }
-    HWND Page(int i) const { return dlg->m_pages[i]->Handle(); }
+    HWND Page(int i) const { return dlg->Pages()[i]->Handle(); }
 };
 
 vrx::sim::Computer* g_computer = nullptr;

@@ -16,6 +16,23 @@ bool JapaneseInterface() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == L
 
 namespace {
 
+// In every test, an exception that a handler lets out fails the test; the dialog layer's
+// barrier would otherwise only tell the debugger.
+class FailOnEscapedException : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ui::SetExceptionReport([](UINT message, const char* what) {
+            ADD_FAILURE() << "a handler of message 0x" << std::hex << message << " threw: " << what;
+        });
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_failOnEscapedException =
+    ::testing::AddGlobalTestEnvironment(new FailOnEscapedException);
+
+}  // namespace
+
+namespace {
+
 struct Answering {
     std::vector<int> answers;
     std::vector<MessageBoxSeen> seen;
@@ -109,21 +126,15 @@ void Panel::Ticks(ui::Dialog* page, int n) {
     Pump();
 }
 
-void Panel::SetUp() {
-    vrx::UseStorage(&computer);
-    g_statusPageActive = false;
-}
+void Panel::SetUp() { vrx::UseStorage(&computer); }
 
 void Panel::TearDown() {
     if (dlg && dlg->Handle()) DestroyWindow(dlg->Handle());
     dlg.reset();
     Pump();
-    EXPECT_EQ(g_settingPage, nullptr);
-    EXPECT_EQ(g_statusPage, nullptr);
     vrx::OpenDrive(0);
     vrx::ResumeMediaNotification();
     vrx::UseStorage(nullptr);
-    g_statusPageActive = false;
     for (const std::string& v : computer.Violations()) ADD_FAILURE() << "malformed request: " << v;
 }
 

@@ -12,12 +12,8 @@
 #include <vector>
 
 #include "command/commands.h"
-#include "pages/setting_page.h"
-#include "pages/status_page.h"
-#include "pages/utility_page.h"
-#include "shell/app.h"
+#include "resources/resource.h"
 #include "shell/main_dialog.h"
-#include "shell/resource.h"
 #include "sim/sim.h"
 
 namespace panel_test {
@@ -65,9 +61,11 @@ protected:
     // Ticks of a page's timer, one simulated second apart.
     void Ticks(ui::Dialog* page, int n);
 
-    CDialogSetting2Bd8* Setting() const { return static_cast<CDialogSetting2Bd8*>(dlg->m_pages[0]); }
-    CStatusDialog* Status() const { return static_cast<CStatusDialog*>(dlg->m_pages[1]); }
-    CUtilityDialog* Utility() const { return static_cast<CUtilityDialog*>(dlg->m_pages[2]); }
+    CDialogSetting2Bd8* Setting() const { return &dlg->SettingPage(); }
+    CStatusDialog* Status() const { return &dlg->StatusPage(); }
+    CUtilityDialog* Utility() const { return &dlg->UtilityPage(); }
+    // The page of a tab: 0 Setting, 1 Status, 2 Utility.
+    ui::Dialog* Page(int tab) const { return dlg->Pages()[tab]; }
     HWND Main() const { return dlg->Handle(); }
     HWND Tabs() const { return GetDlgItem(Main(), IDC_TABS); }
     std::wstring ItemText(HWND window, int id) const;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resource.h"
+#include "resources/resource.h"
 #include "tests/gui/driving.h"
 
 namespace {

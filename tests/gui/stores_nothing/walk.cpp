@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/resource.h"
+#include "resources/resource.h"
 #include "tests/gui/driving.h"
 #include "trayeject/discpop.h"
 #include "trayeject/resource.h"
