@@ -22,7 +22,7 @@ protected:
         SendMessageW(Tabs(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
         for (int index = 0; index < 3; ++index) {
             ClickTab(index);
-            HWND page = dlg->m_pages[index]->Handle();
+            HWND page = dlg->Pages()[index]->Handle();
             ASSERT_TRUE(IsWindowVisible(page)) << "page " << index;
             int visible = 0;
             for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
