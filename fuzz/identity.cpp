@@ -30,8 +30,12 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FUZZ_CHECK(exact == (field == "QRB 3306KM27    " || field == "QRB 3306GENERAL "));
     if (exact) FUZZ_CHECK(accepted);
 
-    // The same through a drive letter.
+    // The same through a drive letter, from the next answer.
     drive.answers.clear();
     const std::string byLetter = ReadIdentity('E');
-    FUZZ_CHECK(byLetter.size() <= 16 && byLetter.find('\0') == std::string::npos);
+    const std::vector<std::uint8_t> again = drive.Buffer(256);
+    std::string expectedAgain;
+    for (std::size_t i = 16; i < 32 && again[i] != 0; ++i) expectedAgain += static_cast<char>(again[i]);
+    FUZZ_CHECK(byLetter == expectedAgain);
+    FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());
 }
