@@ -55,6 +55,8 @@ struct Answer {
     std::uint8_t sense[32] = {};   // the sense area as the block returned it
     std::vector<std::uint8_t> data; // the bytes written into the host's buffer
     std::uint8_t cdb0 = 0;         // operation code of the command answered
+    std::uint8_t cdb[12] = {};     // the command answered
+    std::uint32_t asked = 0;       // the transfer length of the request
 };
 
 // Every device path opens; every pass-through request is answered from the input:
@@ -80,6 +82,8 @@ public:
         ScsiPassThroughDirect& h = block.header;
         Answer a;
         a.cdb0 = h.Cdb[0];
+        std::memcpy(a.cdb, h.Cdb, sizeof a.cdb);
+        a.asked = h.DataTransferLength;
         a.refused = (input_.Byte() & 1) != 0;
         if (!a.refused) {
             h.ScsiStatus = a.status = input_.Byte();

@@ -11,6 +11,12 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FUZZ_CHECK(probe.opened);
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());  // a probe leaves nothing open
     const std::vector<std::uint8_t> block = drive.Buffer(256);
+    // READ BUFFER of the 48-byte identity block (again after unit attention), whatever the drive
+    // made of it.
+    for (const Answer& a : drive.answers) {
+        FUZZ_CHECK(a.asked == 48);
+        FUZZ_CHECK(std::memcmp(a.cdb, "\x3C\x02\xF1\0\0\0\0\0\x30\0\0\0", 12) == 0);
+    }
 
     // The text: bytes 16 to 31 up to the first zero byte.
     std::string expected;
