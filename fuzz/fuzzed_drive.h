@@ -30,8 +30,16 @@ public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() << 8 | Byte()); }
-    std::uint32_t Long() { return static_cast<std::uint32_t>(Word()) << 16 | Word(); }
+    // Most significant byte first. The two reads are separate statements: the operands of one
+    // expression are read in no fixed order, which gcc and clang take differently.
+    std::uint16_t Word() {
+        const std::uint16_t high = Byte();
+        return static_cast<std::uint16_t>(high << 8 | Byte());
+    }
+    std::uint32_t Long() {
+        const std::uint32_t high = Word();
+        return high << 16 | Word();
+    }
     // Up to `count` bytes into `into`; returns how many there were.
     std::size_t Bytes(void* into, std::size_t count) {
         const std::size_t n = count < Left() ? count : Left();
