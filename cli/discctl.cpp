@@ -254,7 +254,7 @@ int Session::ShowStatus() {
         return kExitOk;
     }
     std::array<std::uint8_t, 256> block{};
-    if (!IssueCommand(request::ReadErrorCounters(), block.data())) return DriveFailed("did not report its counters");
+    if (!ReadVendorBuffer(kErrorCountersRead, block.data())) return DriveFailed("did not report its counters");
     const ErrorCounters counters = DecodeErrorCounters(block);
     const QualityGrade grade = ComputeQualityGrade(counters);
     const std::string time = FormatTimeCode(counters.lastSectorTime);
@@ -331,7 +331,10 @@ int Session::Run() {
         default:
             break;
     }
-    if (o_.timeoutSeconds) SetCommandTimeout(std::chrono::seconds(o_.timeoutSeconds));
+    if (o_.timeoutSeconds) {
+        SetCommandTimeout(std::chrono::seconds(o_.timeoutSeconds));
+        if (c_.simulated) c_.simulated->ExpectTimeout(std::chrono::seconds(o_.timeoutSeconds));
+    }
     if (int code = OpenSelectedDrive(); code != kExitOk) return code;
     switch (o_.action) {
         case Action::Get: return Get();

@@ -45,6 +45,9 @@ CommandRequest WriteBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32
     return Buffer(0x3B, DataDirection::Out, mode, bufferId, offset, length);
 }
 
+CommandRequest ReadBuffer(const VendorBufferAccess& a) { return ReadBuffer(a.mode, a.bufferId, a.offset, a.length); }
+CommandRequest WriteBuffer(const VendorBufferAccess& a) { return WriteBuffer(a.mode, a.bufferId, a.offset, a.length); }
+
 CommandRequest Inquiry() {
     CommandRequest r;
     r.cdb[0] = 0x12;
@@ -54,9 +57,9 @@ CommandRequest Inquiry() {
     return r;
 }
 
-CommandRequest ReadIdentity() { return ReadBuffer(2, kIdentityBuffer, 0, 48); }
-CommandRequest ReadFeatureState() { return ReadBuffer(1, kFeatureStateBuffer, 0, 256); }
-CommandRequest WriteSettingsPage() { return WriteBuffer(1, kSettingsPageBuffer, 0, 256); }
+CommandRequest ReadIdentity() { return ReadBuffer(kIdentityRead); }
+CommandRequest ReadFeatureState() { return ReadBuffer(kFeatureStateRead); }
+CommandRequest WriteSettingsPage() { return WriteBuffer(kSettingsPageWrite); }
 
 // Operation code 0xBB (SET CD SPEED) with the drive's vendor mode byte in byte 10.
 CommandRequest QuietDrive(std::uint8_t modeByte) {
@@ -75,8 +78,8 @@ CommandRequest SetQuietModeAlt(QuietMode mode) {
     return QuietDrive(static_cast<std::uint8_t>(0x80 + QuietCodeB(mode)));
 }
 
-CommandRequest ReadErrorCounters() { return ReadBuffer(2, kErrorCounterBuffer, 0, 32); }
-CommandRequest ClearErrorCounters() { return WriteBuffer(2, kErrorCounterBuffer, 0, 0); }
+CommandRequest ReadErrorCounters() { return ReadBuffer(kErrorCountersRead); }
+CommandRequest ClearErrorCounters() { return WriteBuffer(kErrorCountersClear); }
 CommandRequest StopDisc() { return StartStopUnit(0x00, 0x00); }
 CommandRequest EjectDisc(bool immediate) { return StartStopUnit(immediate ? 0x01 : 0x00, 0x02); }
 
@@ -89,10 +92,8 @@ CommandRequest ReadDiscInformation() {
     return r;
 }
 
-CommandRequest StartPowerTest() { return WriteBuffer(2, kMaintenanceBuffer, kPowerTestOffset, 0); }
-CommandRequest ReadPowerTestResult() {
-    return ReadBuffer(2, kMaintenanceBuffer, kPowerTestOffset, 8);
-}
-CommandRequest ForceEject() { return WriteBuffer(2, kMaintenanceBuffer, kForceEjectOffset, 0); }
+CommandRequest StartPowerTest() { return WriteBuffer(kPowerTestStart); }
+CommandRequest ReadPowerTestResult() { return ReadBuffer(kPowerTestRead); }
+CommandRequest ForceEject() { return WriteBuffer(kForceEjectWrite); }
 
 }  // namespace vrx::request

@@ -116,6 +116,28 @@ inline constexpr std::uint8_t kMaintenanceBuffer = 0xE6;
 inline constexpr std::uint32_t kPowerTestOffset = 0x010000;
 inline constexpr std::uint32_t kForceEjectOffset = 0x020000;
 
+// Where one READ BUFFER or WRITE BUFFER of the catalogue goes: mode, buffer, offset, length.
+struct VendorBufferAccess {
+    std::uint8_t mode, bufferId;
+    std::uint32_t offset, length;
+};
+inline constexpr VendorBufferAccess kIdentityRead{2, kIdentityBuffer, 0, 48};
+inline constexpr VendorBufferAccess kFeatureStateRead{1, kFeatureStateBuffer, 0, 256};
+inline constexpr VendorBufferAccess kSettingsPageWrite{1, kSettingsPageBuffer, 0, 256};
+inline constexpr VendorBufferAccess kErrorCountersRead{2, kErrorCounterBuffer, 0, 32};
+inline constexpr VendorBufferAccess kErrorCountersClear{2, kErrorCounterBuffer, 0, 0};
+inline constexpr VendorBufferAccess kPowerTestStart{2, kMaintenanceBuffer, kPowerTestOffset, 0};
+inline constexpr VendorBufferAccess kPowerTestRead{2, kMaintenanceBuffer, kPowerTestOffset, 8};
+inline constexpr VendorBufferAccess kForceEjectWrite{2, kMaintenanceBuffer, kForceEjectOffset, 0};
+
+// ReadVendorBuffer / WriteVendorBuffer of one catalogue access; `buffer` holds its length.
+inline bool ReadVendorBuffer(const VendorBufferAccess& a, void* buffer) {
+    return ReadVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer);
+}
+inline bool WriteVendorBuffer(const VendorBufferAccess& a, const void* buffer) {
+    return WriteVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer);
+}
+
 // ---------------------------------------------------------------------------------------
 // Discovery and naming. Texts are the drive's single-byte characters; a program that shows
 // them converts them with the system's ANSI code page.
@@ -246,6 +268,8 @@ CommandRequest ReadBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_
                           std::uint32_t length);
 CommandRequest WriteBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
                            std::uint32_t length);
+CommandRequest ReadBuffer(const VendorBufferAccess& access);
+CommandRequest WriteBuffer(const VendorBufferAccess& access);
 CommandRequest Inquiry();
 CommandRequest ReadIdentity();
 CommandRequest ReadFeatureState();

@@ -44,7 +44,7 @@ namespace {
 Probe ProbeOpened(Probe probe) {
     probe.opened = true;
     Block block{};
-    probe.identityAnswered = IssueCommand(request::ReadIdentity(), block.data());
+    probe.identityAnswered = ReadVendorBuffer(kIdentityRead, block.data());
     if (!probe.identityAnswered) probe.identityStatus = CurrentDriveTarget().lastStatus;
     CloseDrive();
     probe.identity = IdentityText(block);

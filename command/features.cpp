@@ -17,7 +17,7 @@ struct ExactRipBytes {
 constexpr ExactRipBytes kExactRipBytes[] = {{0x00, 0x00, 0x00}, {0x01, 0xFE, 0x01}, {0x01, 0x08, 0x40}};
 
 bool SendSettingsPage(const SettingsPage& page) {
-    return IssueCommand(request::WriteSettingsPage(), const_cast<std::uint8_t*>(page.data()));
+    return WriteVendorBuffer(kSettingsPageWrite, page.data());
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ SettingsPage EjectAtPowerOnPage(bool on) {
 
 bool ReadFeatureState(FeatureState& state) {
     state.bytes.fill(0);
-    return IssueCommand(request::ReadFeatureState(), state.bytes.data());
+    return ReadVendorBuffer(kFeatureStateRead, state.bytes.data());
 }
 
 QuietMode GetQuietMode() {

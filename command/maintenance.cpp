@@ -23,12 +23,12 @@ std::uint32_t DecodePowerTestResult(const std::array<std::uint8_t, 8>& block) {
 
 bool ReadErrorCounters(ErrorCounters& counters) {
     std::array<std::uint8_t, 256> block{};
-    IssueCommand(request::ReadErrorCounters(), block.data());
+    ReadVendorBuffer(kErrorCountersRead, block.data());
     counters = DecodeErrorCounters(block);
     return true;
 }
 
-bool ClearErrorCounters() { return IssueCommand(request::ClearErrorCounters(), nullptr); }
+bool ClearErrorCounters() { return WriteVendorBuffer(kErrorCountersClear, nullptr); }
 
 bool StopDisc() {
     IssueCommand(request::StopDisc(), nullptr);
@@ -53,14 +53,14 @@ bool IsMakerDrive() {
     return inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]);
 }
 
-bool StartPowerTest() { return IssueCommand(request::StartPowerTest(), nullptr); }
+bool StartPowerTest() { return WriteVendorBuffer(kPowerTestStart, nullptr); }
 
 std::uint32_t ReadPowerTestResult() {
     std::array<std::uint8_t, 8> block{};
-    IssueCommand(request::ReadPowerTestResult(), block.data());
+    ReadVendorBuffer(kPowerTestRead, block.data());
     return DecodePowerTestResult(block);
 }
 
-bool ForceEject() { return IssueCommand(request::ForceEject(), nullptr); }
+bool ForceEject() { return WriteVendorBuffer(kForceEjectWrite, nullptr); }
 
 }  // namespace vrx

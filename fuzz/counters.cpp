@@ -8,6 +8,38 @@
 
 namespace {
 
+// The grade table of the Status page: bound of the error rate, word and its string id.
+struct Row {
+    double bound;  // the rate is below it; the last row has none
+    unsigned wordId;
+    const char* word;
+};
+constexpr Row kRows[] = {
+    {0, 166, "Perfect"},         {0.000125, 167, "Better"},   {0.00025, 168, "Good"},
+    {0.000525, 169, "Not Good"}, {0.001155, 169, "Not Good"}, {0.0026565, 169, "Not Good"},
+    {0.0079695, 170, "Bad"},     {0.031878, 170, "Bad"},      {0, 171, "Fatal"},
+};
+
+unsigned ExpectedGrade(std::uint32_t errors, std::uint32_t sectors) {
+    if (sectors == 0 || errors == 0) return 0;
+    const double rate = static_cast<double>(errors) / static_cast<double>(sectors);
+    for (unsigned grade = 1; grade <= 7; ++grade)
+        if (rate < kRows[grade].bound) return grade;
+    return 8;
+}
+
+// The indicator's bands: grades 0 to 2 green, 3 to 5 yellow, 6 to 8 red (COLORREF 0x00BBGGRR;
+// edge and middle as red, green, blue of 16 bits).
+struct Band {
+    std::uint32_t colour;
+    std::uint16_t edge[3], middle[3];
+};
+constexpr Band kBands[] = {
+    {0x00FF00, {0x0000, 0xFF00, 0x0000}, {0x8000, 0xFF00, 0x8000}},
+    {0x00FFFF, {0xFF00, 0xFF00, 0x0000}, {0xFF00, 0x8000, 0x8000}},
+    {0x0000FF, {0xFF00, 0x0000, 0x0000}, {0xFF00, 0x8000, 0x8000}},
+};
+
 // "M...:SS:FF" back into frames; checks the form on the way.
 std::uint64_t FramesOf(const std::string& text) {
     const std::size_t first = text.find(':'), second = text.rfind(':');
@@ -29,15 +61,21 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FUZZ_CHECK(counters.transferredSectors == Get32(&block[4]));
     FUZZ_CHECK(counters.lastSectorTime == Get32(&block[8]));
 
+    // The grade: the first row whose bound the error rate is below, 8 past the last; 0 without
+    // sectors or errors.
     const QualityGrade grade = ComputeQualityGrade(counters);
-    FUZZ_CHECK(grade <= 8);
-    if (counters.errorCount == 0 || counters.transferredSectors == 0) FUZZ_CHECK(grade == 0);
-    else FUZZ_CHECK(grade >= 1);
-    if (counters.errorCount >= counters.transferredSectors && counters.transferredSectors) FUZZ_CHECK(grade == 8);
-    FUZZ_CHECK(GradeWord(grade) != nullptr && GradeWordId(grade) >= 166 && GradeWordId(grade) <= 171);
+    FUZZ_CHECK(grade == ExpectedGrade(counters.errorCount, counters.transferredSectors));
+    const Row& row = kRows[grade];
+    FUZZ_CHECK(GradeWordId(grade) == row.wordId && std::string(GradeWord(grade)) == row.word);
+    FUZZ_CHECK(pages::GradeWordId(grade) == row.wordId);
     FUZZ_CHECK(pages::LitCells(grade) == grade);
+    // The bar in the colour of the grade's band, with its edge and middle colours.
     const pages::IndicatorBand band = pages::BandOf(grade);
-    FUZZ_CHECK(band.colour == 0x00FF00 || band.colour == 0x00FFFF || band.colour == 0x0000FF);
+    const Band& want = kBands[grade <= 2 ? 0 : grade <= 5 ? 1 : 2];
+    FUZZ_CHECK(band.colour == want.colour);
+    FUZZ_CHECK(band.edge.red == want.edge[0] && band.edge.green == want.edge[1] && band.edge.blue == want.edge[2]);
+    FUZZ_CHECK(band.middle.red == want.middle[0] && band.middle.green == want.middle[1] &&
+               band.middle.blue == want.middle[2]);
 
     // The time code says exactly the time the drive reported.
     FUZZ_CHECK(FramesOf(FormatTimeCode(counters.lastSectorTime)) == counters.lastSectorTime);

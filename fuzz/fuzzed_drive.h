@@ -30,8 +30,16 @@ public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() << 8 | Byte()); }
-    std::uint32_t Long() { return static_cast<std::uint32_t>(Word()) << 16 | Word(); }
+    // Most significant byte first. The two reads are separate statements: the operands of one
+    // expression are read in no fixed order, which gcc and clang take differently.
+    std::uint16_t Word() {
+        const std::uint16_t high = Byte();
+        return static_cast<std::uint16_t>(high << 8 | Byte());
+    }
+    std::uint32_t Long() {
+        const std::uint32_t high = Word();
+        return high << 16 | Word();
+    }
     // Up to `count` bytes into `into`; returns how many there were.
     std::size_t Bytes(void* into, std::size_t count) {
         const std::size_t n = count < Left() ? count : Left();
@@ -55,6 +63,8 @@ struct Answer {
     std::uint8_t sense[32] = {};   // the sense area as the block returned it
     std::vector<std::uint8_t> data; // the bytes written into the host's buffer
     std::uint8_t cdb0 = 0;         // operation code of the command answered
+    std::uint8_t cdb[12] = {};     // the command answered
+    std::uint32_t asked = 0;       // the transfer length of the request
 };
 
 // Every device path opens; every pass-through request is answered from the input:
@@ -80,6 +90,8 @@ public:
         ScsiPassThroughDirect& h = block.header;
         Answer a;
         a.cdb0 = h.Cdb[0];
+        std::memcpy(a.cdb, h.Cdb, sizeof a.cdb);
+        a.asked = h.DataTransferLength;
         a.refused = (input_.Byte() & 1) != 0;
         if (!a.refused) {
             h.ScsiStatus = a.status = input_.Byte();

@@ -11,6 +11,12 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FUZZ_CHECK(probe.opened);
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());  // a probe leaves nothing open
     const std::vector<std::uint8_t> block = drive.Buffer(256);
+    // READ BUFFER of the 48-byte identity block (again after unit attention), whatever the drive
+    // made of it.
+    for (const Answer& a : drive.answers) {
+        FUZZ_CHECK(a.asked == 48);
+        FUZZ_CHECK(std::memcmp(a.cdb, "\x3C\x02\xF1\0\0\0\0\0\x30\0\0\0", 12) == 0);
+    }
 
     // The text: bytes 16 to 31 up to the first zero byte.
     std::string expected;
@@ -30,8 +36,12 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FUZZ_CHECK(exact == (field == "QRB 3306KM27    " || field == "QRB 3306GENERAL "));
     if (exact) FUZZ_CHECK(accepted);
 
-    // The same through a drive letter.
+    // The same through a drive letter, from the next answer.
     drive.answers.clear();
     const std::string byLetter = ReadIdentity('E');
-    FUZZ_CHECK(byLetter.size() <= 16 && byLetter.find('\0') == std::string::npos);
+    const std::vector<std::uint8_t> again = drive.Buffer(256);
+    std::string expectedAgain;
+    for (std::size_t i = 16; i < 32 && again[i] != 0; ++i) expectedAgain += static_cast<char>(again[i]);
+    FUZZ_CHECK(byLetter == expectedAgain);
+    FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());
 }

@@ -19,7 +19,8 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FUZZ_CHECK(label == "E : " + TextOf(drive.Buffer(256), 8, 45));
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());
     drive.answers.clear();
-    FUZZ_CHECK(ReadDriveLabelAt("/dev/sg1", "sr0").rfind("sr0 : ", 0) == 0);
+    const std::string labelAt = ReadDriveLabelAt("/dev/sg1", "sr0");
+    FUZZ_CHECK(labelAt == "sr0 : " + TextOf(drive.Buffer(256), 8, 45));
 
     OpenDrive('E');
     drive.answers.clear();

@@ -33,7 +33,7 @@ void CheckIssue(FuzzedDrive& drive) {
     drive.answers.clear();
     const bool ok = IssueCommand(request::StopDisc(), nullptr);
     const std::vector<Answer>& a = drive.answers;
-    FUZZ_CHECK(!a.empty() && a.size() <= 1 + static_cast<std::size_t>(kMaxUnitAttentionResends));
+    FUZZ_CHECK(!a.empty() && a.size() <= 9);  // the first send and at most 8 more
     for (std::size_t i = 0; i + 1 < a.size(); ++i)
         FUZZ_CHECK(!a[i].refused && a[i].status != 0 && IsUnitAttention(ClassifySense(a[i].sense[2], a[i].sense[12], a[i].sense[13])));
     const Answer& last = a.back();
@@ -42,7 +42,7 @@ void CheckIssue(FuzzedDrive& drive) {
     const CommandStatus expected =
         last.refused ? CommandStatus::OtherError : ClassifySense(last.sense[2], last.sense[12], last.sense[13]);
     FUZZ_CHECK(CurrentDriveTarget().lastStatus == expected);
-    if (IsUnitAttention(expected)) FUZZ_CHECK(a.size() == 1 + static_cast<std::size_t>(kMaxUnitAttentionResends));
+    if (IsUnitAttention(expected)) FUZZ_CHECK(a.size() == 9);
 }
 
 // IsDiscPresent: pauses only while the drive is becoming ready, at most 60 of them.
@@ -61,7 +61,9 @@ void CheckDiscPresent(FuzzedDrive& drive) {
 }  // namespace vrx::fuzz
 
 void vrx::fuzz::FuzzDrive(Input& input, FuzzedDrive& drive) {
-    CheckClassification(input.Byte(), input.Byte(), input.Byte());
+    // In this order: the arguments of one call are read in no fixed order.
+    const std::uint8_t key = input.Byte(), asc = input.Byte(), ascq = input.Byte();
+    CheckClassification(key, asc, ascq);
     CheckIssue(drive);
     CheckDiscPresent(drive);
 }

@@ -1,6 +1,7 @@
 // The Linux backend's unpacking of what SG_IO returns, from any answer of the sg driver to a
 // request packed from any pass-through block: it writes only inside the block and the sense
 // buffer it was handed, and reports a failed request as not carried out.
+#include <algorithm>
 #include <memory>
 
 #include "command/sgio.h"
@@ -47,7 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A block whose sense area lies inside its own header gets what it asked for.
     if (!carriedOut || request.SenseInfoOffset < sizeof request) return 0;
     FUZZ_CHECK(block->header.ScsiStatus == h.status);
-    FUZZ_CHECK(block->header.DataTransferLength <= h.dxfer_len);
+    // What was moved: the length asked for less the residue the driver reports (none when
+    // negative, nothing when it covers all).
+    const std::uint64_t residue = h.resid < 0 ? 0 : static_cast<std::uint64_t>(h.resid);
+    FUZZ_CHECK(block->header.DataTransferLength == (residue >= h.dxfer_len ? 0 : h.dxfer_len - residue));
+    // The sense bytes the driver wrote, as many as every bound allows, at the block's sense offset.
+    if (request.SenseInfoOffset < blockSize) {
+        std::size_t n = std::min<std::size_t>({h.sb_len_wr, h.mx_sb_len, request.SenseInfoLength,
+                                               blockSize - request.SenseInfoOffset});
+        FUZZ_CHECK(std::memcmp(storage.get() + request.SenseInfoOffset, sense.get(), n) == 0);
+    }
     // Nothing but the status, the transferred length and the sense area changed.
     ScsiPassThroughDirect after = block->header;
     after.ScsiStatus = request.ScsiStatus;

@@ -39,6 +39,24 @@ const CommandShape* ShapeOf(std::uint8_t opcode) {
     return nullptr;
 }
 
+// Where the sense area lies in the block the Windows storage stack reads: right behind the
+// structure and its padding, at 48 in a 32-bit process and at 60 in a 64-bit one.
+constexpr std::uint32_t kSenseAreaOffset = sizeof(void*) == 4 ? 48 : 60;
+
+// The quiet-drive command (0xBB with the drive's mode byte): every byte but 4 and 10 is
+// reserved, byte 4 is 0xFE and the mode byte is one of the codes of the two tables.
+std::string CheckQuietDrive(const Cdb& cdb) {
+    for (int i : {1, 2, 3, 5, 6, 7, 8, 9, 11})
+        if (cdb[i] != 0) return "QUIET DRIVE: reserved CDB byte " + std::to_string(i) + " not 0";
+    if (cdb[4] != 0xFE) return "QUIET DRIVE: CDB byte 4 not FE";
+    const std::uint8_t mode = cdb[10];
+    for (int m = 0; m < 4; ++m) {
+        if (mode == 0x80 + kQuietCodeA[m] || mode == 0xC0 + kQuietCodeA[m] || mode == 0x80 + kQuietCodeB[m])
+            return "";
+    }
+    return "QUIET DRIVE: mode byte " + HexBytes(&cdb[10], 1) + " is in neither code table";
+}
+
 const char* DirectionName(DataDirection d) {
     switch (d) {
         case DataDirection::Out: return "out";
@@ -79,7 +97,8 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, std::uint32_t outSize) {
+std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, std::uint32_t outSize,
+                         const TimeoutRule& timeouts) {
     if (in == nullptr || out == nullptr) return "no pass-through block";
     if (in != out || inSize != outSize) return "input and output are not the same block";
     if (inSize < sizeof(ScsiPassThroughDirect))
@@ -90,10 +109,11 @@ std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, 
     if (h.PathId != 0 || h.TargetId != 0 || h.Lun != 0) return "PathId, TargetId or Lun not 0";
     if (h.CdbLength != kCdbLength) return Format("CdbLength %u, expected 12", h.CdbLength);
     if (h.SenseInfoLength != kSenseLength) return Format("SenseInfoLength %u, expected 18", h.SenseInfoLength);
-    if (h.SenseInfoOffset < sizeof h || h.SenseInfoOffset + std::uint64_t{h.SenseInfoLength} > outSize)
+    if (h.SenseInfoOffset != kSenseAreaOffset)
+        return Format("SenseInfoOffset %u, expected %u", h.SenseInfoOffset, kSenseAreaOffset);
+    if (h.SenseInfoOffset + std::uint64_t{h.SenseInfoLength} > outSize)
         return Format("SenseInfoOffset %u outside the block of %u bytes", h.SenseInfoOffset, outSize);
     if (h.DataIn > 2) return Format("DataIn %u", h.DataIn);
-    if (h.TimeOutValue == 0) return "TimeOutValue 0";
     const auto dir = static_cast<DataDirection>(h.DataIn);
     if (dir == DataDirection::None && h.DataTransferLength != 0) return "data length without a direction";
     if (h.DataTransferLength != 0 && h.DataBuffer == nullptr) return "data length without a buffer";
@@ -102,6 +122,8 @@ std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, 
         if (h.Cdb[i] != 0) return "CDB bytes 12 to 15 not 0";
     Cdb cdb;
     std::memcpy(cdb.data(), h.Cdb, cdb.size());
+    if (h.TimeOutValue != timeouts.For(cdb[0]))
+        return Format("TimeOutValue %u, expected %u", h.TimeOutValue, timeouts.For(cdb[0]));
     const CommandShape* shape = ShapeOf(cdb[0]);
     if (shape == nullptr) return "";  // the device decides about operation codes it does not know
     for (int i = shape->cdbLength; i < 12; ++i)
@@ -112,6 +134,7 @@ std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, 
     if (h.DataTransferLength != shape->transferLength(cdb))
         return Format("%s: transfer length %u, the CDB asks for %u", shape->name, h.DataTransferLength,
                       shape->transferLength(cdb));
+    if (cdb[0] == 0xBB) return CheckQuietDrive(cdb);
     return "";
 }
 
@@ -318,7 +341,7 @@ bool Computer::MediaControl(OpenHandle& h, void* in, std::uint32_t inSize) {
 
 bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, void* out, std::uint32_t outSize) {
     TraceEntry entry = EntryFor(h);
-    std::string fault = CheckRequest(in, inSize, out, outSize);
+    std::string fault = CheckRequest(in, inSize, out, outSize, timeouts_);
     if (in != nullptr && inSize >= sizeof(ScsiPassThroughDirect)) {
         const auto& hdr = *static_cast<const ScsiPassThroughDirect*>(in);
         std::memcpy(entry.cdb.data(), hdr.Cdb, entry.cdb.size());

@@ -178,6 +178,7 @@ Outcome VrxDrive::Answer(const Command& c) {
         pendingMediumChanged_ = false;
         return Outcome::Check(6, 0x28, 0x00);
     }
+    if (c.cdb[0] != kQuietDrive) alternateJustSent_ = false;
     switch (c.cdb[0]) {
         case kTestUnitReady: {
             Outcome o = NotReadyOrNoDisc(c.now);
@@ -292,11 +293,27 @@ Outcome VrxDrive::WriteSettingsPage(const Command& c) {
     return InvalidParameter();
 }
 
+// The quiet-drive command and its alternate share their form, and a host sends them as a pair,
+// the alternate one first. The drive takes a command with the save bit, or one right after an
+// alternate one, as the quiet-drive command (code A); any other as the alternate one (code B),
+// which it only notes.
 Outcome VrxDrive::QuietDrive(const Command& c) {
     const std::uint8_t mode = c.cdb[10];
-    if (c.cdb[4] != 0xFE || (mode & 0x80) == 0 || (mode & 0x3C) != 0) return InvalidField();
-    current_.quietCode = mode & 0x03;
-    if (mode & 0x40) saved_.quietCode = current_.quietCode;
+    if (c.cdb[4] != 0xFE || (mode & 0x80) == 0) return InvalidField();
+    const bool save = (mode & 0x40) != 0;
+    const bool alternate = !save && !alternateJustSent_;
+    const std::uint8_t* table = alternate ? kQuietCodeB : kQuietCodeA;
+    const std::uint8_t code = static_cast<std::uint8_t>(mode & 0x3F);
+    const std::uint8_t* found = std::find(table, table + 4, code);
+    if (found == table + 4) return InvalidField();
+    const auto selected = static_cast<QuietMode>(found - table);
+    alternateJustSent_ = alternate;
+    if (alternate) {
+        alternate_ = selected;
+        return Outcome::Good();
+    }
+    current_.quietCode = kQuietCodeA[static_cast<int>(selected)];
+    if (save) saved_.quietCode = current_.quietCode;
     return Outcome::Good();
 }
 

@@ -151,6 +151,8 @@ public:
     std::uint32_t LastSectorTime() const { return lastFrame_; }
     bool PowerTestRunning() const { return powerTestStart_.has_value(); }
     int ForcedEjects() const { return forcedEjects_; }
+    // The selection of the last alternate quiet-drive command (the drive keeps it apart).
+    QuietMode AlternateQuiet() const { return alternate_; }
     VrxConfig& Config() { return config_; }
 
     // Raw FeatureState bytes to report instead of the model's, for odd-answer tests.
@@ -177,12 +179,32 @@ private:
     Millis readyAt_{0};
     bool pendingPowerOn_ = true;
     bool pendingMediumChanged_ = false;
+    QuietMode alternate_ = QuietMode::Off;
+    bool alternateJustSent_ = false;  // the last command carried out was an alternate quiet-drive one
     std::uint32_t errors_ = 0, sectors_ = 0, lastFrame_ = 0;
     double errorCarry_ = 0.0;
     std::optional<Millis> powerTestStart_;
     int forcedEjects_ = 0;
     int closes_ = 0, counterReads_ = 0;
     std::optional<Millis> ejectedAt_;
+};
+
+// The drive's two code tables of the quiet-drive selection, indexed by QuietMode (Off,
+// Performance, Quiet, PersistentQuiet): code A of the quiet-drive command (mode byte 0x80 + code,
+// 0x40 more when saved; FeatureState byte 2) and code B of the alternate one (0x80 + code, never
+// saved). The drive's own, written down apart from the product's tables.
+inline constexpr std::uint8_t kQuietCodeA[4] = {0, 1, 2, 3};
+inline constexpr std::uint8_t kQuietCodeB[4] = {3, 0, 1, 2};
+
+// The time-out, in seconds, that every request must carry: 360 unless the computer is told
+// otherwise (discctl --timeout), or per operation code (discpop sends its own).
+struct TimeoutRule {
+    std::uint32_t seconds = 360;
+    std::map<std::uint8_t, std::uint32_t> byOpcode;
+    std::uint32_t For(std::uint8_t opcode) const {
+        auto it = byOpcode.find(opcode);
+        return it == byOpcode.end() ? seconds : it->second;
+    }
 };
 
 // One request as the simulated computer received it.
@@ -217,6 +239,13 @@ public:
     ~Computer() override;
     Computer(const Computer&) = delete;
     Computer& operator=(const Computer&) = delete;
+
+    // The time-out that requests must carry from now on: for every command, or for one
+    // operation code.
+    void ExpectTimeout(std::chrono::seconds timeout) { timeouts_.seconds = static_cast<std::uint32_t>(timeout.count()); }
+    void ExpectTimeout(std::uint8_t opcode, std::chrono::seconds timeout) {
+        timeouts_.byOpcode[opcode] = static_cast<std::uint32_t>(timeout.count());
+    }
 
     VrxDrive& AttachVrx(char letter, VrxConfig config = {});
     void AttachDevice(char letter, std::unique_ptr<Device> device);
@@ -288,6 +317,7 @@ private:
     std::map<NativeHandle, OpenHandle> handles_;
     NativeHandle nextHandle_ = 0x100;
     OpenFailure lastOpenFailure_ = OpenFailure::None;
+    TimeoutRule timeouts_;
     Millis virtual_{0};
     bool realTime_ = false;
     bool keepTrace_ = true;
@@ -299,7 +329,7 @@ private:
 
 // Checks a pass-through block against what the product must send; "" when it is sound.
 std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out,
-                         std::uint32_t outSize);
+                         std::uint32_t outSize, const TimeoutRule& timeouts = {});
 
 // Named set-ups of the simulated computer, for the programs' simulated builds.
 std::vector<std::string_view> ScenarioNames();

@@ -22,6 +22,9 @@ public:
     Simulation() {
         const char* scenario = std::getenv("DISCPOP_SIM");
         if (!vrx::sim::LoadScenario(computer_, scenario && *scenario ? scenario : "two")) ExitProcess(2);
+        // discpop's own time-outs: 10 s for the identity read, 15 s for the eject.
+        computer_.ExpectTimeout(0x3C, std::chrono::seconds(10));
+        computer_.ExpectTimeout(0x1B, std::chrono::seconds(15));
         if (const char* path = std::getenv("DISCPOP_SIM_TRACE"); path && *path) trace_ = std::fopen(path, "w");
         vrx::UseStorage(&computer_);
     }

@@ -161,11 +161,13 @@ TEST_F(DiscctlOnLinux, ListGetAndDevice) {
 }
 
 TEST_F(DiscctlOnLinux, StatusWatchPrintsJsonLines) {
+    computer.ExpectTimeout(std::chrono::seconds(20));
     EXPECT_EQ(Run({"--json", "--timeout", "20", "status", "--watch", "--count", "3"}), 0);
     std::istringstream lines(out.str());
     int n = 0;
     for (std::string line; std::getline(lines, line); ++n) EXPECT_EQ(line.substr(0, 40), "{\"drive\":\"sr0\",\"realtimeSupported\":true,");
     EXPECT_EQ(n, 3);
+    ASSERT_FALSE(computer.Commands().empty());
     EXPECT_EQ(computer.Commands().back().timeoutSeconds, 20u);
 }
 

@@ -30,11 +30,11 @@ public:
 
 class SimTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UseStorage(&computer);
-        SetCommandTimeout(std::chrono::seconds(360));
-    }
+    // The time-out is left as the process has it, so that a test run in a process of its
+    // own sends the default, which the computer checks (360 s); one that changes it puts it back.
+    void SetUp() override { UseStorage(&computer); }
     void TearDown() override {
+        SetCommandTimeout(std::chrono::seconds(360));
         OpenDrive(0);
         ResumeMediaNotification();
         UseStorage(nullptr);

@@ -1,6 +1,7 @@
 // The simulated computer's own checks: malformed requests are refused and reported.
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "command/passthrough.h"
 #include "sim_fixture.h"
@@ -38,7 +39,31 @@ std::vector<Malformation> Malformations() {
         {"direction 3", read, [](auto& h) { h.DataIn = 3; }, "DataIn 3"},
         {"short transfer", read, [](auto& h) { h.DataTransferLength = 255; }, "transfer length 255"},
         {"no buffer", read, [](auto& h) { h.DataBuffer = nullptr; }, "without a buffer"},
-        {"no time-out", read, [](auto& h) { h.TimeOutValue = 0; }, "TimeOutValue"},
+        {"no time-out", read, [](auto& h) { h.TimeOutValue = 0; }, "TimeOutValue 0, expected 360"},
+        {"time-out 359", read, [](auto& h) { h.TimeOutValue = 359; }, "TimeOutValue 359, expected 360"},
+        {"time-out 361", read, [](auto& h) { h.TimeOutValue = 361; }, "TimeOutValue 361"},
+        {"sense four bytes on", read, [](auto& h) { h.SenseInfoOffset += 4; }, "SenseInfoOffset"},
+        {"sense four bytes back", read, [](auto& h) { h.SenseInfoOffset -= 4; }, "SenseInfoOffset"},
+        {"QUIET DRIVE byte 1", request::SetQuietMode(QuietMode::Quiet, false), [](auto& h) { h.Cdb[1] = 1; },
+         "reserved CDB byte 1"},
+        {"QUIET DRIVE byte 9", request::SetQuietMode(QuietMode::Quiet, false), [](auto& h) { h.Cdb[9] = 0x10; },
+         "reserved CDB byte 9"},
+        {"QUIET DRIVE byte 11", request::SetQuietModeAlt(QuietMode::Off), [](auto& h) { h.Cdb[11] = 0x80; },
+         "reserved CDB byte 11"},
+        {"QUIET DRIVE byte 4", request::SetQuietModeAlt(QuietMode::Off), [](auto& h) { h.Cdb[4] = 0xFF; },
+         "byte 4 not FE"},
+        {"QUIET DRIVE mode 84", request::SetQuietMode(QuietMode::Off, false), [](auto& h) { h.Cdb[10] = 0x84; },
+         "mode byte 84"},
+        {"QUIET DRIVE mode 87", request::SetQuietMode(QuietMode::Off, false), [](auto& h) { h.Cdb[10] = 0x87; },
+         "mode byte 87"},
+        {"QUIET DRIVE mode 02", request::SetQuietMode(QuietMode::Off, false), [](auto& h) { h.Cdb[10] = 0x02; },
+         "mode byte 02"},
+        {"QUIET DRIVE mode 42", request::SetQuietMode(QuietMode::Off, false), [](auto& h) { h.Cdb[10] = 0x42; },
+         "mode byte 42"},
+        {"QUIET DRIVE mode C4", request::SetQuietMode(QuietMode::Off, false), [](auto& h) { h.Cdb[10] = 0xC4; },
+         "mode byte C4"},
+        {"QUIET DRIVE mode A1", request::SetQuietMode(QuietMode::Off, false), [](auto& h) { h.Cdb[10] = 0xA1; },
+         "mode byte A1"},
         {"target id", read, [](auto& h) { h.TargetId = 1; }, "TargetId"},
         {"CDB byte 13", read, [](auto& h) { h.Cdb[13] = 1; }, "12 to 15"},
         {"READ BUFFER byte 10", read, [](auto& h) { h.Cdb[10] = 1; }, "beyond its own length"},
@@ -61,6 +86,61 @@ TEST_F(Checker, SoundRequestsPass) {
         Request q(r);
         EXPECT_EQ(sim::CheckRequest(&q.block, sizeof q.block, &q.block, sizeof q.block), "") << HexBytes(r.cdb);
     }
+}
+
+// Every mode byte of the two code tables, and no other, passes.
+TEST_F(Checker, QuietDriveModeBytesAreThoseOfTheCodeTables) {
+    const std::set<int> sound = {0x80, 0x81, 0x82, 0x83, 0xC0, 0xC1, 0xC2, 0xC3};
+    for (int mode = 0; mode < 256; ++mode) {
+        Request q(request::QuietDrive(static_cast<std::uint8_t>(mode)));
+        EXPECT_EQ(sim::CheckRequest(&q.block, sizeof q.block, &q.block, sizeof q.block).empty(), sound.count(mode) == 1)
+            << "mode byte " << mode;
+    }
+}
+
+TEST_F(Checker, TimeOutIsTheOneTheComputerExpects) {
+    Request stop(request::StopDisc()), read(request::ReadFeatureState());
+    sim::TimeoutRule rule;
+    EXPECT_EQ(rule.For(0x1B), 360u) << "unless told otherwise";
+    rule.seconds = 20;
+    rule.byOpcode[0x3C] = 10;
+    EXPECT_NE(sim::CheckRequest(&stop.block, sizeof stop.block, &stop.block, sizeof stop.block, rule).find(
+                  "TimeOutValue 360, expected 20"),
+              std::string::npos);
+    EXPECT_NE(sim::CheckRequest(&read.block, sizeof read.block, &read.block, sizeof read.block, rule).find(
+                  "TimeOutValue 360, expected 10"),
+              std::string::npos);
+    stop.block.header.TimeOutValue = 20;
+    read.block.header.TimeOutValue = 10;
+    EXPECT_EQ(sim::CheckRequest(&stop.block, sizeof stop.block, &stop.block, sizeof stop.block, rule), "");
+    EXPECT_EQ(sim::CheckRequest(&read.block, sizeof read.block, &read.block, sizeof read.block, rule), "");
+
+    OpenVrx('E');
+    computer.ExpectTimeout(std::chrono::seconds(20));
+    StopDisc();
+    EXPECT_EQ(computer.TakeViolations().size(), 1u) << "360 s sent where 20 s were asked for";
+    SetCommandTimeout(std::chrono::seconds(20));
+    StopDisc();
+    EXPECT_TRUE(computer.Violations().empty());
+}
+
+// The two commands share their form; the drive decodes each by its own table.
+TEST_F(Checker, QuietDriveCommandsAreDecodedByTheirOwnTable) {
+    sim::VrxDrive& drive = OpenVrx('E');
+    struct Case {
+        QuietMode alternate, quiet;
+        std::uint8_t code;
+    } cases[] = {{QuietMode::Off, QuietMode::Quiet, 2}, {QuietMode::Performance, QuietMode::Performance, 1},
+                 {QuietMode::PersistentQuiet, QuietMode::Off, 0}, {QuietMode::Quiet, QuietMode::PersistentQuiet, 3}};
+    for (const Case& c : cases) {
+        SetQuietModeAlt(c.alternate);
+        SetQuietMode(c.quiet, false);
+        EXPECT_EQ(drive.AlternateQuiet(), c.alternate) << int(c.code);
+        EXPECT_EQ(drive.Current().quietCode, c.code);
+        EXPECT_EQ(GetQuietMode(), c.quiet);
+    }
+    SetQuietMode(QuietMode::Performance, true);
+    EXPECT_EQ(drive.Saved().quietCode, 1) << "the save bit marks the quiet-drive command";
 }
 
 TEST_F(Checker, MalformedRequestsAreRefusedAndReported) {

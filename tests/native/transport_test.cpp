@@ -39,10 +39,10 @@ protected:
     FaultInjector injector{computer};
 };
 
+// Run in a process of its own (as ctest does natively), this also shows the default time-out.
 TEST_F(Transport, RequestBlockIsFilledAsLaidOut) {
     UseInjector();
     OpenScripted('E');
-    SetCommandTimeout(std::chrono::seconds(360));
     std::array<std::uint8_t, 256> buffer{};
     IssueCommand(request::ReadFeatureState(), buffer.data());
     const ScsiPassThroughDirect& h = injector.lastBlock.header;
@@ -53,7 +53,11 @@ TEST_F(Transport, RequestBlockIsFilledAsLaidOut) {
     EXPECT_EQ(h.DataTransferLength, 256u);
     EXPECT_EQ(h.TimeOutValue, 360u);
     EXPECT_EQ(h.DataBuffer, buffer.data());
-    EXPECT_EQ(h.SenseInfoOffset, offsetof(PassThroughBlock, sense));
+    // The sense area right behind the structure: 48 in the 80-byte block of a 32-bit process.
+    EXPECT_EQ(h.SenseInfoOffset, sizeof(void*) == 4 ? 48u : 60u);
+    EXPECT_EQ(sizeof injector.lastBlock, sizeof(void*) == 4 ? 80u : 96u);
+    EXPECT_EQ(kLayout32.sense, 48u);
+    EXPECT_EQ(kLayout32.block, 80u);
     EXPECT_EQ(HexBytes(h.Cdb, 16), "3C 01 F4 00 00 00 00 01 00 00 00 00 00 00 00 00");
     EXPECT_EQ(h.PathId | h.TargetId | h.Lun | h.ScsiStatus, 0);
 
@@ -66,6 +70,7 @@ TEST_F(Transport, RequestBlockIsFilledAsLaidOut) {
 
 TEST_F(Transport, TimeOutIsTakenFromTheSetting) {
     OpenScripted('E');
+    computer.ExpectTimeout(std::chrono::seconds(7));
     SetCommandTimeout(std::chrono::seconds(7));
     StopDisc();
     EXPECT_EQ(computer.Commands().back().timeoutSeconds, 7u);

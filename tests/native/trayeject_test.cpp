@@ -116,8 +116,10 @@ TEST_P(DiscpopBlock, FieldsAndNothingElse) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&rest);
     for (std::size_t i = 0; i < sizeof rest; ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
 
-    // The simulated drive's own check of a request, as the storage stack receives it.
-    EXPECT_EQ(vrx::sim::CheckRequest(&block, sizeof block, &block, sizeof block), "");
+    // The simulated drive's own check of a request, as the storage stack receives it, with
+    // discpop's time-outs: 10 s for the identity read, 15 s for the eject.
+    const vrx::sim::TimeoutRule discpopTimeouts{360, {{0x3C, 10}, {0x1B, 15}}};
+    EXPECT_EQ(vrx::sim::CheckRequest(&block, sizeof block, &block, sizeof block, discpopTimeouts), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

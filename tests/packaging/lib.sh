@@ -10,6 +10,13 @@ is() { [ "$1" = "$2" ] && echo yes || echo no; }
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(vrxk210 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+# The installer's ProductVersion of a release MAJOR.MINOR.PATCH.BUILD: Windows Installer compares
+# three fields only, so the installers carry MAJOR.MINOR.(PATCH*1000 + BUILD), 1.0.6 for 1.0.0.6.
+msi_version() {
+  local major minor patch build
+  IFS=. read -r major minor patch build <<<"$1"
+  echo "$major.$minor.$((10#$patch * 1000 + 10#$build))"
+}
 
 # Prints every link of the HTML pages under DIR (href and src, other sites left out) that does
 # not name an existing file, or names an anchor that the target does not have, as

@@ -358,23 +358,37 @@ TEST_F(Resources, IconVersionAndManifest) {
             EXPECT_NE(std::find(images.begin(), images.end(), std::make_pair(size, bits)), images.end())
                 << size << " px at " << bits << " bits";
 
+    // A version resource in each language, with that language's string block.
     for (WORD language : {kEnglish, kJapanese}) {
-        wchar_t path[MAX_PATH];
-        DWORD ignored = 0;
-        std::vector<BYTE> info(GetFileVersionInfoSizeW(g_program.c_str(), &ignored));
-        ASSERT_TRUE(GetFileVersionInfoW(g_program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+        SCOPED_TRACE(language == kJapanese ? "version resource (Japanese)" : "version resource (English)");
+        std::vector<BYTE> info = Resource(RT_VERSION, 1, language);
+        ASSERT_FALSE(info.empty()) << "missing";
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT length = 0;
         ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
         EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
         EXPECT_EQ(fixed->dwFileVersionLS, 0x00000006u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwProductVersionLS, 0x00000006u);
+        WORD* translation = nullptr;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                                   &length));
+        bool declared = false;  // the resource's own language, with code page 932
+        for (UINT i = 0; i + 1 < length / 2; i += 2) declared |= translation[i] == language && translation[i + 1] == 932;
+        EXPECT_TRUE(declared);
         for (const wchar_t* field : {L"FileVersion", L"ProductVersion", L"FileDescription", L"InternalName",
-                                     L"OriginalFilename", L"ProductName"}) {
+                                     L"OriginalFilename", L"ProductName", L"CompanyName", L"LegalCopyright"}) {
+            wchar_t path[MAX_PATH];
             swprintf(path, MAX_PATH, L"\\StringFileInfo\\%04x03a4\\%ls", language, field);
             wchar_t* value = nullptr;
-            ASSERT_TRUE(VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &length)) << field;
-            const std::wstring expected = std::wstring(field).find(L"Version") != std::wstring::npos ? L"1.0.0.6" : L"discpanel.exe";
-            EXPECT_EQ(std::wstring(value), expected) << field;
+            ASSERT_TRUE(VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &length))
+                << std::string(field, field + wcslen(field));
+            const std::wstring f = field;
+            const std::wstring expected = f.find(L"Version") != std::wstring::npos ? L"1.0.0.6"
+                                          : f == L"CompanyName"                       ? L"Talvoren"
+                                          : f == L"LegalCopyright"                    ? L"Copyright (C) 2026 Talvoren"
+                                                                                      : L"discpanel.exe";
+            EXPECT_EQ(std::wstring(value), expected) << std::string(f.begin(), f.end());
         }
     }
 

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <cstdlib>
+
 #include "tests/native/sim_fixture.h"
 
 namespace panel_test {
@@ -12,7 +14,51 @@ void Pump() {
     }
 }
 
-bool JapaneseInterface() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
+namespace {
+
+// The language the run was started for: DISCPANEL_TEST_LANGUAGE, "en" or "ja".
+std::string AskedLanguage() {
+    const char* asked = std::getenv("DISCPANEL_TEST_LANGUAGE");
+    return asked ? asked : "";
+}
+
+// Before any test: the interface is the language the run was started for, as the program
+// itself shows it, so that no expectation follows a language the system happened to pick.
+class InterfaceLanguage final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string asked = AskedLanguage();
+        ASSERT_TRUE(asked == "en" || asked == "ja") << "DISCPANEL_TEST_LANGUAGE must be en or ja";
+        const bool japanese = asked == "ja";
+        EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE, japanese)
+            << "interface language " << GetUserDefaultUILanguage();
+        vrx::sim::Computer computer;  // no drive: the main window shows string 155
+        vrx::UseStorage(&computer);
+        std::wstring shown;
+        {
+            CDiscpanelDlg dlg;
+            if (dlg.Create(nullptr)) {
+                Pump();
+                wchar_t text[256] = {};
+                GetDlgItemTextW(dlg.Handle(), IDC_NO_DRIVE_TEXT, text, 256);
+                shown = text;
+                DestroyWindow(dlg.Handle());
+                Pump();
+            }
+        }
+        vrx::OpenDrive(0);
+        vrx::UseStorage(nullptr);
+        const std::wstring expected = japanese ? L"ドライブが接続されていません。\r\nドライブを接続後、ユーティリティを立ち上げてください。"
+                                               : L"The drive is not connected.";
+        ASSERT_EQ(shown, expected) << "the interface is not " << (japanese ? "Japanese" : "English");
+    }
+};
+
+::testing::Environment* const g_interfaceLanguage = ::testing::AddGlobalTestEnvironment(new InterfaceLanguage);
+
+}  // namespace
+
+bool JapaneseInterface() { return AskedLanguage() == "ja"; }
 
 namespace {
 

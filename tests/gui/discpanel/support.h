@@ -21,7 +21,9 @@ namespace panel_test {
 // Runs every message that is waiting.
 void Pump();
 
-// True when the user interface is Japanese (the resource loader then picks 1041).
+// True when the run was started for the Japanese interface (DISCPANEL_TEST_LANGUAGE=ja; the
+// resource loader then picks 1041). Before any test the run fails unless the interface is
+// the language asked for.
 bool JapaneseInterface();
 
 // The answer a message box gets from the "user", and what the box showed.

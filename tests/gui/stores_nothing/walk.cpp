@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "resources/resource.h"
 #include "tests/gui/driving.h"
@@ -159,6 +160,18 @@ void Discpanel(const std::string& folder) {
     Act(tabs, WM_KEYDOWN, VK_LEFT, 0, "to the Setting tab");
     Act(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0, "About, closed again");
     Act(main, WM_SYSCOMMAND, IDM_HELP, 0, "Help");
+    // Help opens the English help file beside the program in the system's help viewer (the
+    // walk runs in English), which is closed again.
+    std::vector<HWND> viewers;
+    Check(WaitFor([&] { return !(viewers = driving::WindowsOfClass("HH Parent", 0, true)).empty(); }, 60000),
+          "Help opens the help viewer");
+    if (!viewers.empty()) {
+        char title[128] = {};
+        GetWindowTextA(viewers[0], title, sizeof title);
+        Check(std::strcmp(title, "Talvoren VRX-K210 Help") == 0, std::string("it shows the English help file (\"") + title + "\")");
+        for (HWND viewer : viewers) PostMessageA(viewer, WM_CLOSE, 0, 0);
+        Check(WaitFor([] { return driving::WindowsOfClass("HH Parent", 0, true).empty(); }), "the help viewer closes");
+    }
     Check(answerer.Answered() >= 5, "the confirmations, the prompt and the About box came (" +
                                          std::to_string(answerer.Answered()) + ")");
     PostMessageA(main, WM_CLOSE, 0, 0);
