@@ -138,6 +138,9 @@ int FakeSgIo(int, sg_io_hdr* h) {
     return result;
 }
 
+// Every node the tests open stands in for an sg node.
+int FakeSgVersion(int) { return 30536; }
+
 class SgIoBackend : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -165,7 +168,7 @@ protected:
         return h;
     }
     FakeDrive drive;
-    SgIoStorage storage{FakeSgIo};
+    SgIoStorage storage{FakeSgIo, FakeSgVersion};
     std::string node;
 };
 
