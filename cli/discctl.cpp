@@ -114,7 +114,8 @@ DoctorFacts Session::Examine(const Candidate& c) const {
     if (c.path.empty()) return facts;
     facts.probe = ProbeDevice(c.path);
     if (DoctorSupported(facts)) facts.label = Label(c);
-    if (facts.probe.openFailure == OpenFailure::AccessDenied) facts.accessHint = AccessHint(c.path);
+    // What the system lets this user do says nothing about the simulated drive.
+    if (facts.probe.openFailure == OpenFailure::AccessDenied && !c_.simulated) facts.accessHint = AccessHint(c.path);
     return facts;
 }
 

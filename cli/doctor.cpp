@@ -65,8 +65,9 @@ std::string DoctorVerdict(const DoctorFacts& f) {
     if (DoctorSupported(f)) return "supported: " + PrintableText(f.label);
     if (!p.identityAnswered && p.identity.empty()) return IdentityNotRead(p);
     if (p.identity.empty()) return "not supported: the drive reported an empty bridge identity";
-    return "not supported: its bridge identity \"" + PrintableText(p.identity) +
-           "\" is neither QRB 3306KM27 nor QRB 3306GENERAL";
+    std::string identity = PrintableText(p.identity);
+    identity.erase(identity.find_last_not_of(' ') + 1);  // the field is padded with blanks
+    return "not supported: its bridge identity \"" + identity + "\" is neither QRB 3306KM27 nor QRB 3306GENERAL";
 }
 
 std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, const std::string& group) {
