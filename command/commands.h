@@ -56,6 +56,7 @@ struct CommandAnswer {
                                   // the drive did not answer in time); no status or sense then
     std::uint8_t scsiStatus = 0;  // 0x02 CHECK CONDITION, 0x08 BUSY, ...
     SenseCode sense;              // all zero when the drive sent none
+    bool operator==(const CommandAnswer&) const = default;
 };
 
 // Direction of the data phase, with the values of the pass-through request's DataIn.
