@@ -263,11 +263,9 @@ int Session::Set() {
     if (ch.ejectAtPowerOn) asked.ejectAtPowerOn = *ch.ejectAtPowerOn;
     const SettingChange change{asked.quiet != QuietMode::Off, asked.realTime, was.quiet != QuietMode::Off,
                                was.realTime};
+    // Both at once would need quiet=off and realtime=on asked together, which the arguments refuse.
     const bool quietForced = RealTimeNeedsQuiet(change);
     const bool realTimeRefused = QuietOffEndsRealTime(change);
-    if (quietForced && realTimeRefused)
-        return Fail(kExitUsage, "real-time ExactRip needs the quiet-drive feature: quiet=off and realtime=on do not "
-                                "go together; nothing was changed");
     SendSettingWrites(WritesFor(asked, ch.save, quietForced, realTimeRefused));
     std::vector<std::string> alsoChanged;
     if (quietForced) alsoChanged.push_back("quiet");
@@ -428,6 +426,13 @@ int Session::Run() {
 }  // namespace
 
 int Run(const Options& options, Console& console) { return Session(options, console).Run(); }
+
+int ArgumentError(const std::vector<std::string>& args, const std::string& error, Console& console) {
+    console.err << "discctl: " << error << '\n';
+    if (std::find(args.begin(), args.end(), "--json") != args.end())
+        console.out << "{\"error\":" << JsonString(error) << ",\"exitCode\":" << kExitUsage << "}\n";
+    return kExitUsage;
+}
 
 std::string JsonString(const std::string& s) {
     std::string j = "\"";

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,12 +24,11 @@
 int main(int argc, char** argv) {
     using namespace vrx;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool interactive = VRX_ISATTY(VRX_FILENO(stdin)) != 0;
     const cli::ParseResult parsed = cli::ParseArguments(args);
     if (!parsed.error.empty()) {
-        std::cerr << "discctl: " << parsed.error << '\n';
-        if (std::find(args.begin(), args.end(), "--json") != args.end())
-            std::cout << "{\"error\":" << cli::JsonString(parsed.error) << ",\"exitCode\":" << cli::kExitUsage << "}\n";
-        return cli::kExitUsage;
+        cli::Console console{std::cout, std::cerr, std::cin, interactive, nullptr};
+        return cli::ArgumentError(args, parsed.error, console);
     }
     const cli::Options& options = parsed.options;
 
@@ -61,7 +59,7 @@ int main(int argc, char** argv) {
         tracer = std::make_unique<TracingStorage>(PlatformStorage(), traceFile);
         UseStorage(tracer.get());
     }
-    cli::Console console{std::cout, std::cerr, std::cin, VRX_ISATTY(VRX_FILENO(stdin)) != 0, computer.get(),
+    cli::Console console{std::cout, std::cerr, std::cin, interactive, computer.get(),
                          [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
     const int code = cli::Run(options, console);
     CloseDrive();

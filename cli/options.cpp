@@ -161,6 +161,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (o.action == Action::Set && !o.set.quiet && !o.set.exactRip && !o.set.realTime &&
         !o.set.ejectAtPowerOn && !o.set.save)
         return fail("set needs at least one setting, for example quiet=performance");
+    if (o.set.quiet == QuietMode::Off && o.set.realTime == true)
+        return fail("quiet=off and realtime=on do not go together: real-time ExactRip needs the quiet-drive feature");
     if (o.drive && !o.device.empty()) return fail("give either --drive or --device, not both");
     if ((o.watch || o.count >= 0) && o.action != Action::Status) return fail("--watch and --count go with status");
     if (o.count >= 0 && !o.watch) return fail("--count goes with --watch");

@@ -16,7 +16,7 @@ using cli::ParseArguments;
 
 TEST(DiscctlArguments, Parsed) {
     auto p = ParseArguments({"--sim", "two", "-d", "g:", "--json", "set", "quiet=off", "exactrip=master",
-                             "realtime=on", "eject-at-power-on=off", "--save"});
+                             "realtime=off", "eject-at-power-on=off", "--save"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.action, Action::Set);
     EXPECT_EQ(p.options.sim, "two");
@@ -24,7 +24,7 @@ TEST(DiscctlArguments, Parsed) {
     EXPECT_TRUE(p.options.json);
     EXPECT_EQ(p.options.set.quiet, QuietMode::Off);
     EXPECT_EQ(p.options.set.exactRip, ExactRipMode::Master);
-    EXPECT_EQ(p.options.set.realTime, true);
+    EXPECT_EQ(p.options.set.realTime, false);
     EXPECT_EQ(p.options.set.ejectAtPowerOn, false);
     EXPECT_TRUE(p.options.set.save);
 
@@ -72,6 +72,8 @@ TEST(DiscctlArguments, Refused) {
         {{"get", "extra\nline"}, "unexpected argument \"extra?line\""},
         {{"\x1b[2J"}, "unknown command \"?[2J\""},
         {{"set", "quiet=\r"}, "bad value \"?\" for quiet"},
+        // Real-time ExactRip needs the quiet-drive feature: asked together, the two contradict.
+        {{"set", "quiet=off", "exactrip=perfect", "realtime=on"}, "quiet=off and realtime=on do not go together"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseArguments(c.args).error;
@@ -133,7 +135,7 @@ TEST_F(Discctl, SetSendsTheSettingSequenceAndReadsBack) {
 
 TEST_F(Discctl, RealTimeOnADriveWithoutItChangesNothing) {
     sim::LoadScenario(computer, "no-realtime");
-    EXPECT_EQ(Run({"set", "realtime=on", "quiet=off"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"set", "realtime=on", "quiet=performance"}), cli::kExitUsage);
     EXPECT_NE(err.str().find("no real-time ExactRip"), std::string::npos);
     for (const sim::TraceEntry& e : computer.Commands()) EXPECT_FALSE(e.Is(0xBB) || e.Is(0x3B)) << HexBytes(e.cdb);
 }
@@ -268,8 +270,9 @@ TEST_F(Discctl, PowerTestThatDidNotRunIsAnError) {
         EXPECT_FALSE(json->Has("verdict")) << o.str();
         EXPECT_EQ((*json)["exitCode"].number, 1);
         EXPECT_FALSE(fresh.MediaNotificationOff('E')) << c.refused;
-        if (std::string(c.refused) == "3B 02 E6 01")
+        if (std::string(c.refused) == "3B 02 E6 01") {
             EXPECT_LT(fresh.Now(), std::chrono::seconds(5)) << "no countdown for a test that did not start";
+        }
         OpenDrive(0);
         ResumeMediaNotification();
     }
@@ -336,8 +339,6 @@ TEST_F(Discctl, SetKeepsTheSettingPagesRule) {
          "[\"realtime\"]", 0, false},
         {"quiet off alone", {2, 1, 0xFE, 0x01, false}, {"quiet=off"}, 0, "[]", 0, false},
         {"real-time on with quiet on", {3, 1, 0xFE, 0x01, false}, {"realtime=on"}, 0, "[]", 3, true},
-        {"both asked against the rule: nothing sent", {2, 0, 0, 0, false},
-         {"quiet=off", "exactrip=perfect", "realtime=on"}, cli::kExitUsage, nullptr, 2, false},
     };
     for (const Case& c : cases) {
         sim::Computer fresh;
@@ -349,15 +350,8 @@ TEST_F(Discctl, SetKeepsTheSettingPagesRule) {
         std::istringstream i;
         cli::Console console{o, e, i, false, &fresh};
         EXPECT_EQ(cli::Run(ParseArguments(args).options, console), c.exit) << c.name << ": " << e.str();
-        const auto json = ParseJson(o.str());
-        ASSERT_TRUE(json) << c.name << ": " << o.str();
-        if (c.alsoChanged) {
-            EXPECT_NE(o.str().find(std::string("\"alsoChanged\":") + c.alsoChanged), std::string::npos)
-                << c.name << ": " << o.str();
-        } else {
-            EXPECT_TRUE(json->Has("error")) << c.name;
-            EXPECT_FALSE(Sent(fresh, "BB") || Sent(fresh, "3B")) << c.name << ": sent although refused";
-        }
+        EXPECT_NE(o.str().find(std::string("\"alsoChanged\":") + c.alsoChanged), std::string::npos)
+            << c.name << ": " << o.str();
         EXPECT_EQ(fresh.Vrx('E')->Current().quietCode, c.quietCode) << c.name;
         EXPECT_EQ(fresh.Vrx('E')->Current().realTime, c.realTime) << c.name;
         OpenDrive(0);
@@ -486,6 +480,23 @@ TEST_F(Discctl, TimeoutAppliesToEveryCommand) {
     UseStorage(&computer);
 }
 
+TEST(DiscctlArguments, ErrorsAreJsonWithJson) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "set", "quiet=off", "realtime=on"}, {"--json", "--timeout=x", "get"}}) {
+        std::ostringstream out, err;
+        std::istringstream in;
+        cli::Console console{out, err, in, false, nullptr};
+        const cli::ParseResult p = ParseArguments(args);
+        ASSERT_NE(p.error, "");
+        EXPECT_EQ(cli::ArgumentError(args, p.error, console), cli::kExitUsage);
+        const auto json = ParseJson(out.str());
+        ASSERT_TRUE(json) << out.str();
+        EXPECT_EQ((*json)["error"].string, p.error);
+        EXPECT_EQ((*json)["exitCode"].number, cli::kExitUsage);
+        EXPECT_EQ(err.str(), "discctl: " + p.error + "\n");
+    }
+}
+
 // Every command's --json output is JSON on stdout, also when it fails; the shapes are those the
 // manual page documents.
 TEST_F(Discctl, EveryJsonOutputIsJson) {
@@ -523,7 +534,6 @@ TEST_F(Discctl, EveryJsonOutputIsJson) {
         {"one", {"scenarios"}, "", 0, Array, {"name", "description"}},
         {"none", {"get"}, "", 3, Object, {"error", "exitCode"}},
         {"two", {"--drive", "D", "get"}, "", 3, Object, {"drive", "error", "exitCode"}},
-        {"one", {"set", "quiet=off", "realtime=on"}, "", 2, Object, {"drive", "error", "exitCode"}},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.scenario) + " " + ::testing::PrintToString(c.args);
@@ -551,7 +561,9 @@ TEST_F(Discctl, EveryJsonOutputIsJson) {
             EXPECT_EQ(v->type, c.shape == Array ? Json::Type::Array : Json::Type::Object) << name;
             if (c.shape == Array) values = v->array;
             else values.push_back(*v);
-            if (c.shape == Array && c.keys.empty()) EXPECT_TRUE(values.empty()) << name << ": " << o.str();
+            if (c.shape == Array && c.keys.empty()) {
+                EXPECT_TRUE(values.empty()) << name << ": " << o.str();
+            }
         }
         for (const Json& v : values)
             for (const std::string& key : c.keys)
