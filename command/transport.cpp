@@ -122,13 +122,12 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
             return false;
         }
         if (block.header.ScsiStatus == 0) return true;
+        // Also before a re-send: a shorter answer to it would leave some of these bytes behind.
+        DiscardDataIn(direction, length, buffer);
         const std::uint8_t* sense = block.sense;
         target.lastStatus = ClassifySense(sense[2], sense[12], sense[13]);
         target.lastAnswer = CommandAnswer{true, block.header.ScsiStatus, {sense[2], sense[12], sense[13]}};
-        if (!IsUnitAttention(target.lastStatus) || resends == kMaxUnitAttentionResends) {
-            DiscardDataIn(direction, length, buffer);
-            return false;
-        }
+        if (!IsUnitAttention(target.lastStatus) || resends == kMaxUnitAttentionResends) return false;
     }
 }
 

@@ -1,5 +1,6 @@
 // The pass-through primitive: the request block, the classification of answers, the
 // unit-attention re-sends and the handles of DriveTarget.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -136,16 +137,22 @@ TEST_F(Transport, NoOpenHandleIsAFailureAndReadsStayZero) {
     EXPECT_EQ(ReadPowerTestResult(), 0u);
 }
 
-// A device that writes into the data-in buffer whatever it answers, as a system whose kernel
-// copies back a bounce buffer holding an earlier command's bytes.
+// A device that writes into the whole data-in buffer when it refuses a command, as a system
+// whose kernel copies back a bounce buffer holding an earlier command's bytes. A command it
+// carries out gets 4 bytes of 11.
 class StaleBytesDevice final : public sim::Device {
 public:
     std::deque<sim::Outcome> script;
     sim::Outcome Execute(const sim::Command& c) override {
-        if (c.direction == DataDirection::In) std::memset(c.data, 0xF9, c.length);
         sim::Outcome o = script.empty() ? sim::Outcome::Good() : script.front();
         if (!script.empty()) script.pop_front();
-        if (o.status == 0) o.transferred = c.length;
+        if (c.direction != DataDirection::In) return o;
+        if (o.status != 0) {
+            std::memset(c.data, 0xF9, c.length);
+        } else {
+            o.transferred = std::min<std::uint32_t>(4, c.length);
+            std::memset(c.data, 0x11, o.transferred);
+        }
         return o;
     }
 };
@@ -173,7 +180,7 @@ TEST_F(Transport, DataOfAFailedCommandIsNeverUsed) {
         stale.script.assign(c.answers.begin(), c.answers.end());
         std::array<std::uint8_t, 8> data{};
         EXPECT_EQ(IssueCommand(request::ReadPowerTestResult(), data.data()), c.good) << c.name;
-        EXPECT_EQ(HexBytes(data.data(), data.size()), c.good ? "F9 F9 F9 F9 F9 F9 F9 F9" : "00 00 00 00 00 00 00 00")
+        EXPECT_EQ(HexBytes(data.data(), data.size()), c.good ? "11 11 11 11 00 00 00 00" : "00 00 00 00 00 00 00 00")
             << c.name;
     }
     // The operations that read on through a failure see zeros: no verdict from stale bytes.
