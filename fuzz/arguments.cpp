@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(o.drive == 0 || (o.drive >= 'C' && o.drive <= 'Z'));
     FUZZ_CHECK(o.timeoutSeconds >= 0 && o.timeoutSeconds <= 99999);
     FUZZ_CHECK(o.sim.empty() || !sim::ScenarioDescription(o.sim).empty());
-    // --help ends the parsing: what came before it is checked, what goes together is not.
-    if (o.action == Action::Help) return 0;
+    // --help and --version end the parsing: what came before them is checked, what goes
+    // together is not.
+    if (o.action == Action::Help || o.action == Action::Version) return 0;
     FUZZ_CHECK(o.drive == 0 || o.device.empty());
-    FUZZ_CHECK(o.traceFile.empty() || !o.sim.empty());
+    FUZZ_CHECK(!(o.set.quiet == QuietMode::Off && o.set.realTime == true));
     FUZZ_CHECK(o.count >= -1 && (o.count == -1 || o.watch));
     FUZZ_CHECK(!o.watch || o.action == Action::Status);
     if (o.action == Action::Set)
