@@ -73,7 +73,8 @@ private:
         if (c_.candidates) return c_.candidates();
         return c_.simulated ? LetterCandidates() : SystemCandidates();
     }
-    DoctorFacts Examine(const Candidate& c) const;
+    // Probes the candidate; the label (one more command) only when asked for.
+    DoctorFacts Examine(const Candidate& c, bool withLabel) const;
     bool Supported(const Candidate& c) const {
         return !c.path.empty() && IsSupportedIdentity(ProbeDevice(c.path).identity);
     }
@@ -109,11 +110,11 @@ bool Session::Confirm(const char* question) {
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-DoctorFacts Session::Examine(const Candidate& c) const {
+DoctorFacts Session::Examine(const Candidate& c, bool withLabel) const {
     DoctorFacts facts{c, {}, {}, {}};
     if (c.path.empty()) return facts;
     facts.probe = ProbeDevice(c.path);
-    if (DoctorSupported(facts)) facts.label = Label(c);
+    if (withLabel && DoctorSupported(facts)) facts.label = Label(c);
     // What the system lets this user do says nothing about the simulated drive.
     if (facts.probe.openFailure == OpenFailure::AccessDenied && !c_.simulated) facts.accessHint = AccessHint(c.path);
     return facts;
@@ -125,7 +126,7 @@ int Session::OpenSelectedDrive() {
     Candidate chosen;
     if (Explicit()) {
         chosen = Candidates().front();
-        const DoctorFacts facts = Examine(chosen);
+        const DoctorFacts facts = Examine(chosen, false);
         if (!DoctorSupported(facts)) {
             name_ = chosen.name;
             const std::string where = chosen.letter ? "drive " + chosen.name : chosen.path;
@@ -192,7 +193,7 @@ int Session::Doctor() {
     bool anySupported = false;
     std::vector<DoctorFacts> seen;
     for (const Candidate& c : Candidates()) {
-        DoctorFacts facts = Examine(c);
+        DoctorFacts facts = Examine(c, true);
         // A letter with nothing behind it is no optical drive worth a line, unless asked for.
         if (c.letter && !Explicit() && !facts.probe.opened && facts.probe.openFailure == OpenFailure::NotFound)
             continue;
