@@ -21,4 +21,7 @@ std::vector<Candidate> SystemCandidates();
 // What the user can do when the node cannot be opened for lack of rights ("" if nothing).
 std::string AccessHint(const std::string& path);
 
+// What to look at when the system shows no optical drive at all.
+std::string NoDriveHint();
+
 }  // namespace vrx::cli

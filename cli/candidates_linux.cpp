@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "cli/candidates.h"
+#include "cli/doctor.h"
 #include "command/linux_devices.h"
 
 namespace vrx::cli {
@@ -17,9 +18,13 @@ std::string AccessHint(const std::string& path) {
     struct stat node;
     if (::stat(path.c_str(), &node) != 0) return {};
     const struct group* owner = ::getgrgid(node.st_gid);
-    const std::string group = owner ? owner->gr_name : std::to_string(node.st_gid);
-    return "add your user to the group '" + group + "' that owns " + path + " (sudo usermod -aG " + group +
-           " $USER, then log in again), or give it access with a udev rule";
+    return AccessHintFor(path, node.st_mode, node.st_gid, owner ? owner->gr_name : std::to_string(node.st_gid));
+}
+
+std::string NoDriveHint() {
+    return "Check that the drive is switched on and its USB cable plugged in. Then 'lsscsi -g' (package lsscsi) "
+           "should list it as a cd/dvd device with its /dev/sgN, and 'sudo dmesg' shows what the kernel said when "
+           "it was plugged in.";
 }
 
 }  // namespace vrx::cli

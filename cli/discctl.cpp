@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/candidates.h"
+#include "cli/answers.h"
 #include "cli/doctor.h"
 #include "command/quality.h"
 #include "sim/sim.h"
@@ -35,39 +36,6 @@ const char* ExactRipText(ExactRipMode m) {
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
-const char* StatusName(CommandStatus s) {
-    switch (s) {
-        case CommandStatus::NoSense: return "no sense";
-        case CommandStatus::OtherError: return "error";
-        case CommandStatus::BecomingReady: return "becoming ready";
-        case CommandStatus::InitializingCommandRequired: return "needs an initializing command";
-        case CommandStatus::LongWriteInProgress: return "long write in progress";
-        case CommandStatus::MediumNotPresent: return "no disc";
-        case CommandStatus::CommunicationTimeout: return "communication time-out";
-        case CommandStatus::SelfConfigurationFailed: return "self-configuration failed";
-        case CommandStatus::MediumMayHaveChanged: return "disc may have changed";
-        case CommandStatus::PowerOnReset: return "power-on reset";
-    }
-    return "error";
-}
-
-std::string JsonString(const std::string& s) {
-    std::string j = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            j += '\\';
-            j += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", c);
-            j += b;
-        } else {
-            j += static_cast<char>(c);
-        }
-    }
-    return j + "\"";
-}
-
 class Session {
 public:
     Session(const Options& o, Console& c) : o_(o), c_(c) {}
@@ -75,18 +43,38 @@ public:
     int Run();
 
 private:
+    // One line on stderr; with --json also the same as an object on stdout, so that a script
+    // always gets JSON there.
     int Fail(int code, const std::string& message) {
         c_.err << "discctl: " << message << '\n';
+        if (o_.json)
+            c_.out << "{" << (name_.empty() ? "" : DriveJson() + ",") << "\"error\":" << JsonString(message)
+                   << ",\"exitCode\":" << code << "}\n";
         return code;
     }
-    int DriveFailed(const char* what) {
-        return Fail(kExitDriveFailed, "drive " + name_ + ": " + what + " (" +
-                                          StatusName(CurrentDriveTarget().lastStatus) + ")");
+    // A command the drive did not carry out, with what it answered.
+    int DriveFailed(const std::string& what) {
+        return Fail(kExitDriveFailed, "drive " + name_ + ": " + what + "; " + DescribeAnswer(CurrentDriveTarget().lastAnswer));
     }
+    int NotConfirmed(const char* command) {
+        if (c_.interactive) return Fail(kExitCancelled, "cancelled; nothing was sent");
+        return Fail(kExitCancelled, std::string(command) +
+                                        " asks first, and there is no terminal to answer: give --yes to go ahead; "
+                                        "nothing was sent");
+    }
+    int Done(const char* command) {
+        if (o_.json) c_.out << "{" << DriveJson() << ",\"done\":" << JsonString(command) << "}\n";
+        return kExitOk;
+    }
+    bool Explicit() const { return o_.drive || !o_.device.empty(); }
     std::vector<Candidate> Candidates() const {
+        if (o_.drive) return {{std::string(1, o_.drive), DevicePath(o_.drive), o_.drive}};
+        if (!o_.device.empty()) return {{o_.device, o_.device, 0}};
         if (c_.candidates) return c_.candidates();
         return c_.simulated ? LetterCandidates() : SystemCandidates();
     }
+    // Probes the candidate; the label (one more command) only when asked for.
+    DoctorFacts Examine(const Candidate& c, bool withLabel) const;
     bool Supported(const Candidate& c) const {
         return !c.path.empty() && IsSupportedIdentity(ProbeDevice(c.path).identity);
     }
@@ -95,8 +83,9 @@ private:
     bool Confirm(const char* question);
     int OpenSelectedDrive();
     bool ReadState(FeatureState& state);
-    void PrintSettings(const FeatureState& state);
+    void PrintSettings(const FeatureState& state, const std::vector<std::string>* alsoChanged = nullptr);
 
+    int Scenarios();
     int List();
     int Doctor();
     int Get();
@@ -111,22 +100,38 @@ private:
     char letter_ = 0;   // its letter, where it has one
 };
 
+// Questions go to stderr, so that stdout holds only the result (JSON with --json).
 bool Session::Confirm(const char* question) {
     if (o_.yes) return true;
     if (!c_.interactive) return false;
-    c_.out << question << " [y/N] " << std::flush;
+    c_.err << question << " [y/N] " << std::flush;
     std::string answer;
     std::getline(c_.in, answer);
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-// Finds the drive to work on, as the main window does, and opens it.
+DoctorFacts Session::Examine(const Candidate& c, bool withLabel) const {
+    DoctorFacts facts{c, {}, {}, {}};
+    if (c.path.empty()) return facts;
+    facts.probe = ProbeDevice(c.path);
+    if (withLabel && DoctorSupported(facts)) facts.label = Label(c);
+    // What the system lets this user do says nothing about the simulated drive.
+    if (facts.probe.openFailure == OpenFailure::AccessDenied && !c_.simulated) facts.accessHint = AccessHint(c.path);
+    return facts;
+}
+
+// Finds the drive to work on, as the main window does, and opens it. A drive asked for by
+// letter or path that cannot be used is reported with what was found.
 int Session::OpenSelectedDrive() {
     Candidate chosen;
-    if (o_.drive) {
-        chosen = {std::string(1, o_.drive), DevicePath(o_.drive), o_.drive};
-    } else if (!o_.device.empty()) {
-        chosen = {o_.device, o_.device, 0};
+    if (Explicit()) {
+        chosen = Candidates().front();
+        const DoctorFacts facts = Examine(chosen, false);
+        if (!DoctorSupported(facts)) {
+            name_ = chosen.name;
+            const std::string where = chosen.letter ? "drive " + chosen.name : chosen.path;
+            return Fail(kExitNoDrive, where + ": " + (facts.probe.opened ? DoctorVerdict(facts) : OpenProblem(facts)));
+        }
     } else {
         for (const Candidate& c : Candidates()) {
             if (Supported(c)) {
@@ -138,14 +143,34 @@ int Session::OpenSelectedDrive() {
     }
     name_ = chosen.name;
     letter_ = chosen.letter;
-    if ((o_.drive || !o_.device.empty()) && !Supported(chosen))
-        return Fail(kExitNoDrive, "drive " + name_ + ": is not a supported drive (discctl doctor says why)");
     const bool opened = letter_ ? OpenDrive(letter_) : OpenDevice(chosen.path);
-    if (!opened) return Fail(kExitDriveFailed, "drive " + name_ + ": cannot be opened");
+    if (!opened) {
+        Probe failed;
+        failed.openFailure = Storage().LastOpenFailure();
+        failed.openError = Storage().LastOpenError();
+        return Fail(kExitDriveFailed, "drive " + name_ + ": cannot be opened (" + OpenProblem({chosen, failed, {}, {}}) + ")");
+    }
     return kExitOk;
 }
 
 bool Session::ReadState(FeatureState& state) { return vrx::ReadFeatureState(state); }
+
+int Session::Scenarios() {
+    const std::vector<std::string_view> names = sim::ScenarioNames();
+    if (o_.json) {
+        c_.out << '[';
+        for (std::size_t i = 0; i < names.size(); ++i)
+            c_.out << (i ? "," : "") << "{\"name\":" << JsonString(std::string(names[i]))
+                   << ",\"description\":" << JsonString(std::string(sim::ScenarioDescription(names[i]))) << '}';
+        c_.out << "]\n";
+        return kExitOk;
+    }
+    std::size_t width = 0;
+    for (std::string_view name : names) width = std::max(width, name.size());
+    for (std::string_view name : names)
+        c_.out << name << std::string(width + 2 - name.size(), ' ') << sim::ScenarioDescription(name) << '\n';
+    return kExitOk;
+}
 
 int Session::List() {
     std::vector<std::pair<std::string, std::string>> drives;  // name, label
@@ -165,37 +190,47 @@ int Session::List() {
 }
 
 int Session::Doctor() {
-    bool anySupported = false, anyDevice = false;
+    bool anySupported = false;
+    std::vector<DoctorFacts> seen;
     for (const Candidate& c : Candidates()) {
-        DoctorFacts facts{c, {}, {}, {}};
-        if (!c.path.empty()) {
-            facts.probe = ProbeDevice(c.path);
-            // A letter with nothing behind it is no optical drive worth a line.
-            if (c.letter && !facts.probe.opened && facts.probe.openFailure == OpenFailure::NotFound) continue;
-            if (DoctorSupported(facts)) facts.label = Label(c);
-            if (facts.probe.openFailure == OpenFailure::AccessDenied) facts.accessHint = AccessHint(c.path);
-        }
-        anyDevice = true;
+        DoctorFacts facts = Examine(c, true);
+        // A letter with nothing behind it is no optical drive worth a line, unless asked for.
+        if (c.letter && !Explicit() && !facts.probe.opened && facts.probe.openFailure == OpenFailure::NotFound)
+            continue;
         anySupported = anySupported || DoctorSupported(facts);
-        const std::string verdict = DoctorVerdict(facts);
-        if (o_.json)
-            c_.out << "{\"drive\":" << JsonString(c.name) << ",\"path\":" << JsonString(c.path)
-                   << ",\"supported\":" << Bool(DoctorSupported(facts)) << ",\"verdict\":" << JsonString(verdict)
-                   << "}\n";
-        else
-            c_.out << c.name << (c.letter ? ":" : "") << "  " << verdict << '\n';
+        seen.push_back(std::move(facts));
     }
-    if (!anyDevice && !o_.json) c_.out << "No optical drive found at all.\n";
+    if (o_.json) {
+        c_.out << '[';
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const DoctorFacts& f = seen[i];
+            c_.out << (i ? "," : "") << "{\"drive\":" << JsonString(f.candidate.name)
+                   << ",\"path\":" << JsonString(f.candidate.path) << ",\"supported\":" << Bool(DoctorSupported(f))
+                   << ",\"verdict\":" << JsonString(DoctorVerdict(f)) << "}";
+        }
+        c_.out << "]\n";
+    } else {
+        for (const DoctorFacts& f : seen)
+            c_.out << f.candidate.name << (f.candidate.letter ? ":" : "") << "  " << DoctorVerdict(f) << '\n';
+        if (seen.empty()) c_.out << "No optical drive found at all. " << NoDriveHint() << '\n';
+    }
     return anySupported ? kExitOk : kExitNoDrive;
 }
 
-void Session::PrintSettings(const FeatureState& s) {
+void Session::PrintSettings(const FeatureState& s, const std::vector<std::string>* alsoChanged) {
     const DriveSettings d = SettingsFromState(s);
     if (o_.json) {
         c_.out << "{" << DriveJson() << ",\"quiet\":\"" << QuietName(d.quiet) << "\",\"exactrip\":\""
                << ExactRipName(d.exactRip) << "\",\"realtime\":" << Bool(d.realTime)
                << ",\"realtimeSupported\":" << Bool(s.RealTimeAvailable())
-               << ",\"ejectAtPowerOn\":" << Bool(d.ejectAtPowerOn) << "}\n";
+               << ",\"ejectAtPowerOn\":" << Bool(d.ejectAtPowerOn);
+        if (alsoChanged) {
+            c_.out << ",\"alsoChanged\":[";
+            for (std::size_t i = 0; i < alsoChanged->size(); ++i)
+                c_.out << (i ? "," : "") << JsonString((*alsoChanged)[i]);
+            c_.out << "]";
+        }
+        c_.out << "}\n";
         return;
     }
     c_.out << "Drive " << name_ << ":\n"
@@ -213,21 +248,36 @@ int Session::Get() {
     return kExitOk;
 }
 
+// The settings asked for, on top of what the drive has, under the rule the Setting page keeps:
+// what the rule changes beyond what was asked is said.
 int Session::Set() {
     FeatureState before;
     if (!ReadState(before)) return DriveFailed("did not report its settings; nothing was changed");
     const SettingChanges& ch = o_.set;
     if (ch.realTime.value_or(false) && !before.RealTimeAvailable())
         return Fail(kExitUsage, "drive " + name_ + ": has no real-time ExactRip; nothing was changed");
-    DriveSettings s = SettingsFromState(before);
-    if (ch.quiet) s.quiet = *ch.quiet;
-    if (ch.exactRip) s.exactRip = *ch.exactRip;
-    if (ch.realTime) s.realTime = *ch.realTime;
-    if (ch.ejectAtPowerOn) s.ejectAtPowerOn = *ch.ejectAtPowerOn;
-    ApplySettings(s, ch.save);
+    const DriveSettings was = SettingsFromState(before);
+    DriveSettings asked = was;
+    if (ch.quiet) asked.quiet = *ch.quiet;
+    if (ch.exactRip) asked.exactRip = *ch.exactRip;
+    if (ch.realTime) asked.realTime = *ch.realTime;
+    if (ch.ejectAtPowerOn) asked.ejectAtPowerOn = *ch.ejectAtPowerOn;
+    const SettingChange change{asked.quiet != QuietMode::Off, asked.realTime, was.quiet != QuietMode::Off,
+                               was.realTime};
+    // Both at once would need quiet=off and realtime=on asked together, which the arguments refuse.
+    const bool quietForced = RealTimeNeedsQuiet(change);
+    const bool realTimeRefused = QuietOffEndsRealTime(change);
+    SendSettingWrites(WritesFor(asked, ch.save, quietForced, realTimeRefused));
+    std::vector<std::string> alsoChanged;
+    if (quietForced) alsoChanged.push_back("quiet");
+    if (realTimeRefused) alsoChanged.push_back("realtime");
     FeatureState after;
     if (!ReadState(after)) return DriveFailed("did not report its settings after the change");
-    PrintSettings(after);
+    if (!o_.json && quietForced)
+        c_.out << "Real-time ExactRip needs the quiet-drive feature: the quiet drive was set to Quiet Mode as well.\n";
+    if (!o_.json && realTimeRefused)
+        c_.out << "Real-time ExactRip needs the quiet-drive feature: real-time ExactRip was turned off as well.\n";
+    PrintSettings(after, &alsoChanged);
     return kExitOk;
 }
 
@@ -272,32 +322,47 @@ int Session::ShowStatus() {
     return kExitOk;
 }
 
+// The bus-power check. Without --yes a person takes the disc out and puts one in when asked
+// (the caller has made sure someone can answer); with --yes the disc already in the drive is
+// used and the tray is left alone. The verdict comes only from a test that ran: a drive that
+// refuses the start or the result read is an error.
 int Session::PowerTest() {
     SuspendMediaNotification();
-    if (IsDiscPresent()) EjectDisc(false);
-    c_.out << "Please insert a disc.  Any kind of a disc will do.\n";
-    if (c_.simulated) {
-        if (sim::VrxDrive* drive = letter_ ? c_.simulated->Vrx(letter_) : nullptr) drive->InsertDisc(c_.simulated->Now());
-        c_.out << "(simulated: a disc is put in and the tray closed)\n";
-    } else if (c_.interactive) {
-        c_.out << "Press Enter when the disc is in. " << std::flush;
-        std::string line;
-        std::getline(c_.in, line);
+    if (!o_.yes) {
+        if (IsDiscPresent()) EjectDisc(false);
+        c_.err << "Please insert a disc.  Any kind of a disc will do.\n";
+        if (c_.simulated) {
+            if (sim::VrxDrive* drive = letter_ ? c_.simulated->Vrx(letter_) : nullptr)
+                drive->InsertDisc(c_.simulated->Now());
+            c_.err << "(simulated: a disc is put in and the tray closed)\n";
+        } else {
+            c_.err << "Press Enter when the disc is in. " << std::flush;
+            std::string line;
+            std::getline(c_.in, line);
+        }
     }
     if (!IsDiscPresent()) {
         ResumeMediaNotification();
         return Fail(kExitDriveFailed, "No disc is found.");
     }
     StopDisc();
-    StartPowerTest();
+    if (!StartPowerTest()) {
+        const int code = DriveFailed("did not start the power test");
+        ResumeMediaNotification();
+        return code;
+    }
     for (int rest = 24; rest >= -1; --rest) {
         Storage().Pause(std::chrono::milliseconds(1000));
-        if (rest >= 0 && !o_.json && c_.interactive)
-            c_.out << "\rChecking now, rest " << rest << " sec. " << std::flush;
+        if (rest >= 0 && c_.interactive) c_.err << "\rChecking now, rest " << rest << " sec. " << std::flush;
     }
-    if (!o_.json && c_.interactive) c_.out << '\n';
+    if (c_.interactive) c_.err << '\n';
     const bool answers = IsMakerDrive();
-    const std::uint32_t value = answers ? ReadPowerTestResult() : 0;
+    std::uint32_t value = 0;
+    if (answers && !ReadPowerTestResult(value)) {
+        const int code = DriveFailed("did not report the power test's result");
+        ResumeMediaNotification();
+        return code;
+    }
     ResumeMediaNotification();
     const PowerVerdict verdict = JudgePowerTest(answers, value);
     constexpr const char* texts[] = {"Power supply is not enough.", "Power supply is slightly not enough.",
@@ -317,17 +382,11 @@ int Session::Run() {
         case Action::Help:
             c_.out << UsageText();
             return kExitOk;
-        case Action::Scenarios: {
-            std::size_t width = 0;
-            for (std::string_view name : sim::ScenarioNames()) width = std::max(width, name.size());
-            for (std::string_view name : sim::ScenarioNames())
-                c_.out << name << std::string(width + 2 - name.size(), ' ') << sim::ScenarioDescription(name) << '\n';
+        case Action::Version:
+            c_.out << VersionText();
             return kExitOk;
-        }
-        case Action::List:
-            return List();
-        case Action::Doctor:
-            return Doctor();
+        case Action::Scenarios:
+            return Scenarios();
         default:
             break;
     }
@@ -335,25 +394,32 @@ int Session::Run() {
         SetCommandTimeout(std::chrono::seconds(o_.timeoutSeconds));
         if (c_.simulated) c_.simulated->ExpectTimeout(std::chrono::seconds(o_.timeoutSeconds));
     }
+    if (o_.action == Action::List) return List();
+    if (o_.action == Action::Doctor) return Doctor();
+    // Nobody at a terminal could put a disc in: the check would eject the disc and then fail
+    // with the tray open.
+    if (o_.action == Action::PowerTest && !o_.yes && !c_.interactive)
+        return Fail(kExitCancelled,
+                    "power-test takes the disc out and asks for one to be put in, and there is no terminal to "
+                    "answer: put a disc in the drive and give --yes; nothing was sent");
     if (int code = OpenSelectedDrive(); code != kExitOk) return code;
     switch (o_.action) {
         case Action::Get: return Get();
         case Action::Set: return Set();
         case Action::Status: return Status();
         case Action::Clear:
-            return ClearErrorCounters() ? kExitOk : DriveFailed("did not clear its counters");
+            return ClearErrorCounters() ? Done("clear") : DriveFailed("did not clear its counters");
         case Action::Eject:
-            return EjectDisc(true) ? kExitOk : DriveFailed("did not eject");
+            return EjectDisc(true) ? Done("eject") : DriveFailed("did not eject");
         case Action::ForceEject:
             if (!Confirm("If the drive is under operation, incompleted task will be discarded. Do you continue to eject the disc?"))
-                return Fail(kExitCancelled, "cancelled; nothing was sent");
+                return NotConfirmed("force-eject");
             if (!ForceEject()) return DriveFailed("did not eject");
             Storage().Pause(std::chrono::milliseconds(1000));
-            return kExitOk;
+            return Done("force-eject");
         case Action::PowerTest: return PowerTest();
         case Action::Defaults:
-            if (!Confirm("Reset all of the settings to the factory default. OK?"))
-                return Fail(kExitCancelled, "cancelled; nothing was sent");
+            if (!Confirm("Reset all of the settings to the factory default. OK?")) return NotConfirmed("defaults");
             RestoreFactoryDefaults();
             return Get();
         default:
@@ -364,5 +430,30 @@ int Session::Run() {
 }  // namespace
 
 int Run(const Options& options, Console& console) { return Session(options, console).Run(); }
+
+int ArgumentError(const std::vector<std::string>& args, const std::string& error, Console& console) {
+    console.err << "discctl: " << error << '\n';
+    if (std::find(args.begin(), args.end(), "--json") != args.end())
+        console.out << "{\"error\":" << JsonString(error) << ",\"exitCode\":" << kExitUsage << "}\n";
+    return kExitUsage;
+}
+
+std::string JsonString(const std::string& s) {
+    std::string j = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            j += '\\';
+            j += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            j += b;
+        } else {
+            j += static_cast<char>(c);
+        }
+    }
+    return j + "\"";
+}
+
 
 }  // namespace vrx::cli

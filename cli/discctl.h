@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "cli/candidates.h"
 #include "cli/options.h"
@@ -28,7 +30,17 @@ struct Console {
     std::function<std::vector<Candidate>()> candidates = nullptr;
 };
 
-// Runs one parsed command on the storage system in use; returns the exit code.
+// Runs one parsed command on the storage system in use; returns the exit code. With --json,
+// everything on `out` is JSON (an object, an array, or for status --watch one object per
+// line), also when the command fails: {"error": message, "exitCode": code}; questions and
+// progress go to `err`.
 int Run(const Options& options, Console& console);
+
+// Reports arguments that ParseArguments refused, as JSON too when --json is among them;
+// returns the exit code.
+int ArgumentError(const std::vector<std::string>& args, const std::string& error, Console& console);
+
+// A JSON string of the bytes (anything but printable ASCII escaped).
+std::string JsonString(const std::string& text);
 
 }  // namespace vrx::cli

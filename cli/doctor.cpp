@@ -1,21 +1,41 @@
 #include "cli/doctor.h"
 
+#include <cstdio>
+
+#include "cli/answers.h"
+
 namespace vrx::cli {
 
 namespace {
 
-const char* StatusText(CommandStatus s) {
-    switch (s) {
-        case CommandStatus::OtherError: return "refused";
-        case CommandStatus::NoSense: return "failed without sense data";
-        case CommandStatus::BecomingReady: return "the drive is becoming ready";
-        case CommandStatus::MediumNotPresent: return "no disc";
-        case CommandStatus::CommunicationTimeout: return "communication time-out";
-        default: return "failed";
-    }
+constexpr const char kUdevRule[] =
+    "SUBSYSTEM==\"scsi_generic\", ATTRS{vendor}==\"TALVOREN\", MODE=\"0660\", GROUP=\"cdrom\"";
+
+// A refused identity read is evidence against a VRX-K210 only when the device says it does not
+// know the command; "not ready" or a lost request says nothing about what the device is.
+std::string IdentityNotRead(const Probe& p) {
+    const CommandAnswer& a = p.identityAnswer;
+    if (a.carriedOut && a.scsiStatus == 0x02 && (a.sense.key & 0x0F) == 5)
+        return "not supported: it does not take the bridge identity read (" + DescribeAnswer(a) +
+               "), so it is not a VRX-K210 behind a known USB bridge";
+    const bool noDisc = a.carriedOut && a.sense.asc == 0x3A;
+    return "not recognised: the bridge identity read failed (" + DescribeAnswer(a) +
+           "), which does not tell whether it is a VRX-K210; try again in a few seconds" +
+           (noDisc ? " with a disc in the drive" : "") + ", or unplug the drive, plug it in again and run discctl doctor";
 }
 
 }  // namespace
+
+std::string OpenProblem(const DoctorFacts& f) {
+    const Probe& p = f.probe;
+    switch (p.openFailure) {
+        case OpenFailure::AccessDenied: return "permission denied" + (f.accessHint.empty() ? "" : "; " + f.accessHint);
+        case OpenFailure::NotFound: return "no such device";
+        case OpenFailure::NotScsi:
+            return "not a SCSI generic device (a drive is reached through its /dev/sgN node; discctl doctor lists them)";
+        default: return p.openError ? "error " + std::to_string(p.openError) : "the system gave no reason";
+    }
+}
 
 std::string PrintableText(const std::string& text) {
     std::string p;
@@ -35,17 +55,32 @@ std::string DoctorVerdict(const DoctorFacts& f) {
                 return "permission denied on " + path + (f.accessHint.empty() ? "" : "; " + f.accessHint);
             case OpenFailure::NotFound:
                 return "no device at " + path;
+            case OpenFailure::NotScsi:
+                return path + " is not a SCSI generic device (a drive is reached through its /dev/sgN node; "
+                              "discctl doctor lists them)";
             default:
                 return "cannot open " + path + (p.openError ? " (error " + std::to_string(p.openError) + ")" : "");
         }
     }
     if (DoctorSupported(f)) return "supported: " + PrintableText(f.label);
-    if (!p.identityAnswered && p.identity.empty())
-        return std::string("not supported: the bridge identity read was refused (") + StatusText(p.identityStatus) +
-               "), so it is not a VRX-K210 behind a known USB bridge";
+    if (!p.identityAnswered && p.identity.empty()) return IdentityNotRead(p);
     if (p.identity.empty()) return "not supported: the drive reported an empty bridge identity";
-    return "not supported: its bridge identity \"" + PrintableText(p.identity) +
-           "\" is neither QRB 3306KM27 nor QRB 3306GENERAL";
+    std::string identity = PrintableText(p.identity);
+    identity.erase(identity.find_last_not_of(' ') + 1);  // the field is padded with blanks
+    return "not supported: its bridge identity \"" + identity + "\" is neither QRB 3306KM27 nor QRB 3306GENERAL";
+}
+
+std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, const std::string& group) {
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%03o", mode & 0777);
+    if ((mode & 060) == 060 && gid != 0)
+        return "add your user to the group '" + group + "' that owns " + path + " (sudo usermod -aG " + group +
+               " $USER, then log in again)";
+    return path + " (mode " + bits + ", group '" + group +
+           "') is open to no group you could join: give it to the group cdrom with a udev rule, the line " +
+           kUdevRule +
+           " in /etc/udev/rules.d/70-vrx-k210.rules, then sudo udevadm trigger, and join that group "
+           "(sudo usermod -aG cdrom $USER, then log in again)";
 }
 
 }  // namespace vrx::cli

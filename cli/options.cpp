@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <cctype>
+#include <optional>
 #include <utility>
 
 #include "cli/doctor.h"
@@ -79,21 +80,39 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         return r;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // "--name=value" is "--name value".
+        std::string a = args[i];
+        std::optional<std::string> attached;
+        if (a.rfind("--", 0) == 0) {
+            if (const auto eq = a.find('='); eq != std::string::npos) {
+                attached = a.substr(eq + 1);
+                a.resize(eq);
+            }
+        }
         auto value = [&](std::string& into) {
+            if (attached) {
+                into = *attached;
+                return !into.empty();
+            }
             if (i + 1 >= args.size() || args[i + 1].empty()) return false;
             into = args[++i];
             return true;
         };
+        auto flag = [&] { return !attached; };
         if (a == "--help" || a == "-h") {
+            if (!flag()) return fail("--help takes no value");
             o.action = Action::Help;
             return r;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--yes" || a == "-y") {
-            o.yes = true;
-        } else if (a == "--save") {
-            o.set.save = true;
+        } else if (a == "--version") {
+            if (!flag()) return fail("--version takes no value");
+            o.action = Action::Version;
+            return r;
+        } else if (a == "--json" || a == "--yes" || a == "-y" || a == "--save" || a == "--watch") {
+            if (!flag()) return fail(a + " takes no value");
+            if (a == "--json") o.json = true;
+            else if (a == "--save") o.set.save = true;
+            else if (a == "--watch") o.watch = true;
+            else o.yes = true;
         } else if (a == "--sim") {
             if (!value(o.sim)) return fail("--sim needs a scenario (see 'discctl scenarios')");
             if (sim::ScenarioDescription(o.sim).empty())
@@ -107,8 +126,6 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             if (!value(t) || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos || std::stoi(t) == 0)
                 return fail("--timeout needs a number of seconds from 1 to 99999");
             o.timeoutSeconds = std::stoi(t);
-        } else if (a == "--watch") {
-            o.watch = true;
         } else if (a == "--count") {
             std::string n;
             if (!value(n) || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos)
@@ -122,7 +139,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             if (letter < 'C' || letter > 'Z') return fail("bad drive letter " + Quoted(d) + " (C to Z)");
             o.drive = letter;
         } else if (!a.empty() && a[0] == '-') {
-            return fail("unknown option " + Quoted(a));
+            return fail("unknown option " + Quoted(args[i]));
         } else if (!haveAction) {
             bool known = false;
             for (const Word& w : kActions) {
@@ -144,7 +161,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (o.action == Action::Set && !o.set.quiet && !o.set.exactRip && !o.set.realTime &&
         !o.set.ejectAtPowerOn && !o.set.save)
         return fail("set needs at least one setting, for example quiet=performance");
-    if (!o.traceFile.empty() && o.sim.empty()) return fail("--trace works with --sim only");
+    if (o.set.quiet == QuietMode::Off && o.set.realTime == true)
+        return fail("quiet=off and realtime=on do not go together: real-time ExactRip needs the quiet-drive feature");
     if (o.drive && !o.device.empty()) return fail("give either --drive or --device, not both");
     if ((o.watch || o.count >= 0) && o.action != Action::Status) return fail("--watch and --count go with status");
     if (o.count >= 0 && !o.watch) return fail("--count goes with --watch");
@@ -172,18 +190,22 @@ Commands:
   clear                    clear the read-error counters
   eject                    eject the disc
   force-eject              eject a disc that cannot be taken out otherwise
-  power-test               check the USB bus power (about 26 seconds)
+  power-test               check the USB bus power (about 26 seconds): it ejects the disc and
+                           asks for one to be put in; with --yes it uses the disc that is in
   defaults                 restore the factory settings
   scenarios                list the simulated set-ups for --sim
 
-Options:
+Options (an option's value may also follow an '=': --timeout=5):
   --drive X, -d X          work on drive letter X (Windows; default: the first supported drive)
   --device PATH            work on that device, for example /dev/sg1 (Linux)
-  --timeout SECONDS        time-out of each command (default 360)
-  --json                   print JSON instead of text
-  --yes, -y                answer yes to the confirmations of force-eject and defaults
+  --timeout SECONDS        time-out of each command, for every command (default 360)
+  --json                   print JSON instead of text (questions and progress go to stderr)
+  --yes, -y                answer yes to the confirmations of force-eject and defaults;
+                           for power-test: a disc is in the drive, go on
   --sim SCENARIO           work on a simulated drive instead of the real ones
-  --trace FILE             with --sim: write every command the drive receives to FILE
+  --trace FILE             write every command sent to the drives, with the data both ways,
+                           the answer and the time taken, to FILE (for reporting a problem)
+  --version                show the version
   --help, -h               show this text
 
 Drives:
@@ -205,5 +227,7 @@ Exit codes:
   4  cancelled: a confirmation was not given
 )";
 }
+
+std::string VersionText() { return std::string("discctl ") + VRX_VERSION + "\n"; }
 
 }  // namespace vrx::cli

@@ -9,7 +9,7 @@
 
 namespace vrx::cli {
 
-enum class Action { Help, Scenarios, List, Doctor, Get, Set, Status, Clear, Eject, ForceEject, PowerTest, Defaults };
+enum class Action { Help, Version, Scenarios, List, Doctor, Get, Set, Status, Clear, Eject, ForceEject, PowerTest, Defaults };
 
 // Changes asked for by `set`; what is not given stays as the drive has it.
 struct SettingChanges {
@@ -23,9 +23,10 @@ struct SettingChanges {
 struct Options {
     Action action = Action::Help;
     std::string sim;        // scenario of the simulated drive; empty = the real drives
-    std::string traceFile;  // where the simulated drive writes its trace
+    std::string traceFile;  // where every request to the drives and its answer is traced
     bool json = false;
-    bool yes = false;       // answers the confirmations of force-eject and defaults
+    bool yes = false;       // answers the confirmations of force-eject and defaults; for power-test:
+                            // a disc is in the drive, go on
     char drive = 0;         // 'C' to 'Z'; 0 = the first supported drive
     std::string device;     // a device path instead of a letter ("/dev/sg1")
     int timeoutSeconds = 0; // of every command; 0 = the usual 360 s
@@ -48,7 +49,10 @@ struct ParseResult {
     std::string error;  // empty when the arguments are sound
 };
 
+// Options take their value as the next argument or after '=' ("--timeout=5").
 ParseResult ParseArguments(const std::vector<std::string>& args);
 std::string UsageText();
+// "discctl 1.0.0.6"
+std::string VersionText();
 
 }  // namespace vrx::cli

@@ -4,9 +4,10 @@
 //
 // Conventions:
 // - Operations return true when the drive answered with SCSI status 0. After false the
-//   reason is in CurrentDriveTarget().lastStatus.
+//   reason is in CurrentDriveTarget().lastStatus, and the answer itself in .lastAnswer.
 // - Every read goes into a buffer zeroed first, so a drive that does not answer reads as
-//   zeros (features off, counters 0).
+//   zeros (features off, counters 0). Data that arrives with any status other than GOOD is
+//   never used: IssueCommand leaves such a buffer zero-filled.
 // - Multi-byte numbers in the drive's buffers are most significant byte first.
 // - Nothing here prints or throws.
 #pragma once
@@ -42,6 +43,22 @@ enum class CommandStatus : std::uint8_t {
 // Classifies sense byte 2 (compared whole, flag bits included), ASC and ASCQ.
 CommandStatus ClassifySense(std::uint8_t senseKeyByte, std::uint8_t asc, std::uint8_t ascq);
 
+// Sense key byte (byte 2, flag bits included), ASC and ASCQ of fixed-format sense data.
+struct SenseCode {
+    std::uint8_t key = 0, asc = 0, ascq = 0;
+    bool operator==(const SenseCode&) const = default;
+};
+
+// What came back for a command that failed, whole, for messages that name it; decisions go by
+// the classification (CommandStatus) alone.
+struct CommandAnswer {
+    bool carriedOut = true;       // false: the request itself failed (no handle, the system refused it,
+                                  // the drive did not answer in time); no status or sense then
+    std::uint8_t scsiStatus = 0;  // 0x02 CHECK CONDITION, 0x08 BUSY, ...
+    SenseCode sense;              // all zero when the drive sent none
+    bool operator==(const CommandAnswer&) const = default;
+};
+
 // Direction of the data phase, with the values of the pass-through request's DataIn.
 enum class DataDirection : std::uint8_t { Out = 0, In = 1, None = 2 };
 
@@ -61,6 +78,7 @@ struct DriveTarget {
     DeviceHandle command;           // opened read/write on the drive
     DeviceHandle notification;      // open while media-change notification is off
     CommandStatus lastStatus = CommandStatus::NoSense;  // meaningful right after a false
+    CommandAnswer lastAnswer;                           // likewise
 };
 
 const DriveTarget& CurrentDriveTarget();
@@ -87,6 +105,9 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 // Sends one command to the drive in DriveTarget. `buffer` holds `length` bytes (may be null
 // when length is 0). True when the drive answered with SCSI status 0. A request that could
 // not be carried out (no handle open, the system refused it) returns false with OtherError.
+// After false, a data-in buffer holds `length` zero bytes: whatever the system put there
+// with a failed command (an earlier command's bytes, on some systems) is not the drive's
+// answer.
 bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer);
 bool IssueCommand(const CommandRequest& request, void* buffer);
 
@@ -156,6 +177,7 @@ struct Probe {
     int openError = 0;
     bool identityAnswered = false;       // the drive answered the read with status 0
     CommandStatus identityStatus = CommandStatus::NoSense;  // when it did not
+    CommandAnswer identityAnswer;                           // likewise, whole
     std::string identity;
 };
 Probe ProbeDevice(const std::string& path);
@@ -232,6 +254,35 @@ struct DriveSettings {
 DriveSettings SettingsFromState(const FeatureState& state);
 void ApplySettings(const DriveSettings& settings, bool save);
 
+// The rule that settings changes keep, the Setting page's and `discctl set`'s alike:
+// real-time ExactRip needs the quiet-drive feature. `was*` is the drive as last read, the
+// others the settings as now asked for.
+struct SettingChange {
+    bool quietOn = false, realTime = false;
+    bool wasQuietOn = false, wasRealTime = false;
+};
+// Turning the real-time flag on while the quiet feature is off: the quiet feature must come
+// on too (the page asks "Enable the Advanced Quiet Drive Feature. OK?").
+bool RealTimeNeedsQuiet(const SettingChange& change);
+// Turning the quiet feature off while the real-time flag is on: the flag must go off too (the
+// page asks "Disable the Real Time Exact Rip. OK?").
+bool QuietOffEndsRealTime(const SettingChange& change);
+
+// The arguments of the four setting commands, in the order they are sent.
+struct SettingWrites {
+    QuietMode alternate;    // SetQuietModeAlt
+    QuietMode quiet;        // SetQuietMode
+    ExactRipMode exactRip;  // SetExactRipMode
+    bool realTime;
+    bool save;
+    bool ejectAtPowerOn;    // SetEjectAtPowerOn
+};
+// The writes for settings as asked. quietForced: the quiet feature goes to Quiet for the
+// real-time flag (SetQuietMode only; the alternate code keeps the mode asked for);
+// realTimeRefused: the real-time flag goes off.
+SettingWrites WritesFor(const DriveSettings& asked, bool save, bool quietForced, bool realTimeRefused);
+void SendSettingWrites(const SettingWrites& writes);
+
 // ---------------------------------------------------------------------------------------
 // Status and maintenance commands
 
@@ -258,6 +309,9 @@ bool IsDiscPresent();
 bool IsMakerDrive();
 bool StartPowerTest();
 std::uint32_t ReadPowerTestResult();
+// The same read, with its outcome: false when the drive did not answer it with status 0
+// (`value` is then 0).
+bool ReadPowerTestResult(std::uint32_t& value);
 bool ForceEject();
 
 // ---------------------------------------------------------------------------------------

@@ -45,7 +45,10 @@ Probe ProbeOpened(Probe probe) {
     probe.opened = true;
     Block block{};
     probe.identityAnswered = ReadVendorBuffer(kIdentityRead, block.data());
-    if (!probe.identityAnswered) probe.identityStatus = CurrentDriveTarget().lastStatus;
+    if (!probe.identityAnswered) {
+        probe.identityStatus = CurrentDriveTarget().lastStatus;
+        probe.identityAnswer = CurrentDriveTarget().lastAnswer;
+    }
     CloseDrive();
     probe.identity = IdentityText(block);
     return probe;

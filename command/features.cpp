@@ -106,10 +106,7 @@ DriveSettings SettingsFromState(const FeatureState& state) {
 }
 
 void ApplySettings(const DriveSettings& settings, bool save) {
-    SetQuietModeAlt(settings.quiet);
-    SetQuietMode(settings.quiet, save);
-    SetExactRipMode(settings.exactRip, settings.realTime, save);
-    SetEjectAtPowerOn(settings.ejectAtPowerOn);
+    SendSettingWrites(WritesFor(settings, save, false, false));
 }
 
 }  // namespace vrx

@@ -56,9 +56,16 @@ bool IsMakerDrive() {
 bool StartPowerTest() { return WriteVendorBuffer(kPowerTestStart, nullptr); }
 
 std::uint32_t ReadPowerTestResult() {
+    std::uint32_t value;
+    ReadPowerTestResult(value);
+    return value;
+}
+
+bool ReadPowerTestResult(std::uint32_t& value) {
     std::array<std::uint8_t, 8> block{};
-    ReadVendorBuffer(kPowerTestRead, block.data());
-    return DecodePowerTestResult(block);
+    const bool answered = ReadVendorBuffer(kPowerTestRead, block.data());
+    value = DecodePowerTestResult(block);
+    return answered;
 }
 
 bool ForceEject() { return WriteVendorBuffer(kForceEjectWrite, nullptr); }

@@ -23,19 +23,26 @@ sg_io_hdr PackRequest(const ScsiPassThroughDirect& request, std::uint8_t* cdb, s
 bool UnpackResult(const sg_io_hdr& result, const std::uint8_t* sense, PassThroughBlock& block,
                   std::uint32_t blockSize);
 
-// The ioctl, replaceable for tests: returns what ioctl(fd, SG_IO, header) returns.
+// The ioctls, replaceable for tests: what ioctl(fd, SG_IO, header) returns; and whether the
+// node takes SG_IO at all (ioctl SG_GET_VERSION_NUM: the sg driver's version, or -1).
 using SgIoCall = int (*)(int fd, sg_io_hdr* header);
 int RealSgIo(int fd, sg_io_hdr* header);
+using SgVersionCall = int (*)(int fd);
+int RealSgVersion(int fd);
 
 class SgIoStorage final : public StorageSystem {
 public:
-    explicit SgIoStorage(SgIoCall call = RealSgIo) : call_(call) {}
+    explicit SgIoStorage(SgIoCall call = RealSgIo, SgVersionCall version = RealSgVersion)
+        : call_(call), version_(version) {}
 
     // Opens read/write for commands (the sg driver then passes any operation code) and
-    // read-only without access rights.
+    // read-only without access rights. A node that opens but takes no SG_IO (a file,
+    // /dev/null) is closed again: kNoHandle with OpenFailure::NotScsi.
     NativeHandle Open(const std::string& path, DeviceAccess access) override;
-    // The pass-through request through SG_IO. The media-change-notification request has no
-    // counterpart here and succeeds without effect.
+    // The pass-through request through SG_IO. Unless the drive answered with status GOOD, the
+    // request's data-in buffer is left zero-filled: with a failed command the kernel may hand
+    // back bytes of an earlier one. The media-change-notification request has no counterpart
+    // here and succeeds without effect.
     bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
                  std::uint32_t outSize) override;
     void Close(NativeHandle handle) override;
@@ -45,6 +52,7 @@ public:
 
 private:
     SgIoCall call_;
+    SgVersionCall version_;
     OpenFailure failure_ = OpenFailure::None;
     int error_ = 0;
 };

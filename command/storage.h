@@ -24,6 +24,7 @@ enum class OpenFailure : std::uint8_t {
     None,
     NotFound,      // nothing at that path
     AccessDenied,  // there, but this user may not open it so
+    NotScsi,       // there and opened, but not a device that takes SCSI commands (a file, /dev/null)
     Other,
 };
 

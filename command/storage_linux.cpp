@@ -62,8 +62,19 @@ bool UnpackResult(const sg_io_hdr& result, const std::uint8_t* sense, PassThroug
 
 int RealSgIo(int fd, sg_io_hdr* header) { return ::ioctl(fd, SG_IO, header); }
 
+int RealSgVersion(int fd) {
+    int version = 0;
+    return ::ioctl(fd, SG_GET_VERSION_NUM, &version) < 0 ? -1 : version;
+}
+
 NativeHandle SgIoStorage::Open(const std::string& path, DeviceAccess access) {
     const int fd = ::open(path.c_str(), (access == DeviceAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+    if (fd >= 0 && version_(fd) < 0) {
+        error_ = errno;
+        ::close(fd);
+        failure_ = OpenFailure::NotScsi;
+        return kNoHandle;
+    }
     if (fd >= 0) {
         failure_ = OpenFailure::None;
         error_ = 0;
@@ -85,8 +96,13 @@ bool SgIoStorage::Control(NativeHandle handle, std::uint32_t code, void* in, std
     auto& block = *static_cast<PassThroughBlock*>(out);
     std::uint8_t cdb[16], sense[64] = {};
     sg_io_hdr h = PackRequest(block.header, cdb, sense, sizeof sense);
-    if (call_(static_cast<int>(handle), &h) < 0) return false;
-    return UnpackResult(h, sense, block, outSize);
+    const bool carriedOut = call_(static_cast<int>(handle), &h) >= 0 && UnpackResult(h, sense, block, outSize);
+    if (!carriedOut || block.header.ScsiStatus != 0) {
+        // Not the drive's answer: what the kernel copied back may be an earlier command's bytes.
+        if (h.dxfer_direction == SG_DXFER_FROM_DEV && h.dxferp != nullptr) std::memset(h.dxferp, 0, h.dxfer_len);
+        block.header.DataTransferLength = 0;
+    }
+    return carriedOut;
 }
 
 void SgIoStorage::Close(NativeHandle handle) { ::close(static_cast<int>(handle)); }

@@ -64,6 +64,12 @@ bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, voi
                                            &block, sizeof block, &block, sizeof block);
 }
 
+// Data that came with any status other than GOOD is not the drive's answer: some systems
+// hand back bytes of an earlier command (a kernel bounce buffer) with a CHECK CONDITION.
+void DiscardDataIn(DataDirection direction, std::uint32_t length, void* buffer) {
+    if (direction == DataDirection::In && length != 0 && buffer != nullptr) std::memset(buffer, 0, length);
+}
+
 }  // namespace
 
 void FillPassThroughBlock(PassThroughBlock& block, const Cdb& cdb, DataDirection direction, std::uint32_t length,
@@ -111,11 +117,16 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
     for (int resends = 0;; ++resends) {
         if (!SendOnce(cdb, direction, length, buffer, block)) {
             target.lastStatus = CommandStatus::OtherError;
+            target.lastAnswer = CommandAnswer{false, 0, {}};
+            DiscardDataIn(direction, length, buffer);
             return false;
         }
         if (block.header.ScsiStatus == 0) return true;
+        // Also before a re-send: a shorter answer to it would leave some of these bytes behind.
+        DiscardDataIn(direction, length, buffer);
         const std::uint8_t* sense = block.sense;
         target.lastStatus = ClassifySense(sense[2], sense[12], sense[13]);
+        target.lastAnswer = CommandAnswer{true, block.header.ScsiStatus, {sense[2], sense[12], sense[13]}};
         if (!IsUnitAttention(target.lastStatus) || resends == kMaxUnitAttentionResends) return false;
     }
 }
@@ -132,6 +143,7 @@ bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t of
                       std::uint32_t length, void* buffer) {
     if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
         Target().lastStatus = CommandStatus::OtherError;
+        Target().lastAnswer = CommandAnswer{false, 0, {}};
         return false;
     }
     return IssueCommand(request::ReadBuffer(mode, bufferId, offset, length), buffer);
@@ -141,6 +153,7 @@ bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t o
                        std::uint32_t length, const void* buffer) {
     if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
         Target().lastStatus = CommandStatus::OtherError;
+        Target().lastAnswer = CommandAnswer{false, 0, {}};
         return false;
     }
     // The pass-through request takes one non-const buffer for both directions; a data-out

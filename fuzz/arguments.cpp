@@ -16,8 +16,9 @@ using namespace vrx::cli;
 
 // The grammar of `discctl --help`, written out again without the parser's code: options may
 // stand anywhere and take the next argument where they need one (never an empty one); the
-// first other word is the command; after `set` come SETTING=VALUE words; --help or -h ends it
-// all. Empty when the grammar refuses the arguments.
+// first other word is the command; after `set` come SETTING=VALUE words; --help, -h or
+// --version ends it all. A long option's value may also follow an '=' in the same word (never
+// an empty one; a flag takes none). Empty when the grammar refuses the arguments.
 std::optional<Options> Grammar(const std::vector<std::string>& args) {
     struct Named {
         const char* word;
@@ -41,11 +42,20 @@ std::optional<Options> Grammar(const std::vector<std::string>& args) {
     Options o;
     bool command = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
-        const std::string next = hasValue ? args[i + 1] : std::string();
-        if (a == "--help" || a == "-h") {
-            o.action = Action::Help;
+        std::string a = args[i];
+        std::optional<std::string> joined;
+        if (a.size() > 2 && a[0] == '-' && a[1] == '-' && a.find('=') != std::string::npos) {
+            joined = a.substr(a.find('=') + 1);
+            a = a.substr(0, a.find('='));
+        }
+        const bool isFlag = a == "--help" || a == "-h" || a == "--version" || a == "--json" || a == "--yes" ||
+                            a == "-y" || a == "--save" || a == "--watch";
+        if (isFlag && joined) return std::nullopt;
+        bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
+        std::string next = hasValue ? args[i + 1] : std::string();
+        if (joined) hasValue = !joined->empty(), next = *joined;
+        if (a == "--help" || a == "-h" || a == "--version") {
+            o.action = a == "--version" ? Action::Version : Action::Help;
             return o;
         }
         if (a == "--json") { o.json = true; continue; }
@@ -55,7 +65,7 @@ std::optional<Options> Grammar(const std::vector<std::string>& args) {
         if (a == "--sim" || a == "--trace" || a == "--device" || a == "--timeout" || a == "--count" ||
             a == "--drive" || a == "-d") {
             if (!hasValue) return std::nullopt;
-            ++i;
+            if (!joined) ++i;
             if (a == "--sim") {
                 if (sim::ScenarioDescription(next).empty()) return std::nullopt;
                 o.sim = next;
@@ -109,7 +119,7 @@ std::optional<Options> Grammar(const std::vector<std::string>& args) {
     if (o.action == Action::Set && !o.set.quiet && !o.set.exactRip && !o.set.realTime && !o.set.ejectAtPowerOn &&
         !o.set.save)
         return std::nullopt;
-    if (!o.traceFile.empty() && o.sim.empty()) return std::nullopt;
+    if (o.set.quiet == QuietMode::Off && o.set.realTime == true) return std::nullopt;
     if (o.drive != 0 && !o.device.empty()) return std::nullopt;
     if ((o.watch || o.count >= 0) && o.action != Action::Status) return std::nullopt;
     if (o.count >= 0 && !o.watch) return std::nullopt;

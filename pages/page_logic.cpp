@@ -39,22 +39,20 @@ ExactRipView ViewOf(ExactRipMode mode) {
     return v;
 }
 
-bool AsksToEnableQuiet(const SettingClick& c) {
-    return c.realTime && c.realTime != c.rememberedRealTime && !c.quiet.on;
+namespace {
+vrx::SettingChange ChangeOf(const SettingClick& c) {
+    return {c.quiet.on, c.realTime, c.rememberedQuietOn, c.rememberedRealTime};
 }
+}  // namespace
 
-bool AsksToDisableRealTime(const SettingClick& c) {
-    return !c.quiet.on && c.quiet.on != c.rememberedQuietOn && c.realTime;
-}
+bool AsksToEnableQuiet(const SettingClick& c) { return vrx::RealTimeNeedsQuiet(ChangeOf(c)); }
+
+bool AsksToDisableRealTime(const SettingClick& c) { return vrx::QuietOffEndsRealTime(ChangeOf(c)); }
 
 SettingWrites WritesFor(const SettingClick& c, bool quietForced, bool realTimeRefused) {
-    const QuietMode selected = QuietSelection(c.quiet);
-    return {selected,
-            quietForced ? QuietMode::Quiet : selected,
-            ExactRipSelection(c.exactRip),
-            c.realTime && !realTimeRefused,
-            c.save,
-            c.ejectAtPowerOn};
+    const vrx::DriveSettings asked{QuietSelection(c.quiet), ExactRipSelection(c.exactRip), c.realTime,
+                                   c.ejectAtPowerOn};
+    return vrx::WritesFor(asked, c.save, quietForced, realTimeRefused);
 }
 
 unsigned GradeWordId(vrx::QualityGrade grade) { return vrx::GradeWordId(grade); }

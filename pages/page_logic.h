@@ -57,15 +57,9 @@ bool AsksToEnableQuiet(const SettingClick& click);
 // Unticking the quiet feature while the real-time flag is ticked asks string 137 first.
 bool AsksToDisableRealTime(const SettingClick& click);
 
-// The arguments of the four setting commands a click sends.
-struct SettingWrites {
-    vrx::QuietMode alternate;     // SetQuietModeAlt
-    vrx::QuietMode quiet;         // SetQuietMode
-    vrx::ExactRipMode exactRip;   // SetExactRipMode
-    bool realTime;
-    bool save;
-    bool ejectAtPowerOn;          // SetEjectAtPowerOn
-};
+// The arguments of the four setting commands a click sends. The rule behind the two
+// confirmations and these writes is the command layer's, shared with discctl set.
+using SettingWrites = vrx::SettingWrites;
 // quietForced: the user agreed to 212 (the quiet feature goes to Quiet);
 // realTimeRefused: the user agreed to 137 (the real-time flag goes off).
 SettingWrites WritesFor(const SettingClick& click, bool quietForced, bool realTimeRefused);

@@ -57,27 +57,6 @@ std::string CheckQuietDrive(const Cdb& cdb) {
     return "QUIET DRIVE: mode byte " + HexBytes(&cdb[10], 1) + " is in neither code table";
 }
 
-const char* DirectionName(DataDirection d) {
-    switch (d) {
-        case DataDirection::Out: return "out";
-        case DataDirection::In: return "in";
-        case DataDirection::None: return "none";
-    }
-    return "?";
-}
-
-// Hex of the bytes up to the last non-zero one, and how many zero bytes follow.
-std::string HexTrimmed(const std::vector<std::uint8_t>& data) {
-    std::size_t used = data.size();
-    while (used > 0 && data[used - 1] == 0) --used;
-    std::string s = HexBytes(data.data(), used);
-    if (used < data.size()) {
-        s += (used ? " " : "");
-        s += "(+" + std::to_string(data.size() - used) + " zero bytes)";
-    }
-    return s;
-}
-
 std::string Format(const char* format, auto... args) {
     char b[160];
     std::snprintf(b, sizeof b, format, args...);
@@ -85,17 +64,6 @@ std::string Format(const char* format, auto... args) {
 }
 
 }  // namespace
-
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i) text += ' ';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0xF];
-    }
-    return text;
-}
 
 std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, std::uint32_t outSize,
                          const TimeoutRule& timeouts) {
@@ -136,22 +104,6 @@ std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, 
                       shape->transferLength(cdb));
     if (cdb[0] == 0xBB) return CheckQuietDrive(cdb);
     return "";
-}
-
-std::string FormatTraceEntry(const TraceEntry& e) {
-    std::string line = (e.device.empty() ? std::string("?") : e.device) + ": ";
-    if (e.kind == TraceEntry::Kind::MediaNotification)
-        return line + "media-change notification " + (e.mediaNotificationOff ? "off" : "on");
-    line += HexBytes(e.cdb);
-    line += Format("  %s %u", DirectionName(e.direction), e.length);
-    if (e.kind == TraceEntry::Kind::Failed) return line + "  -> not carried out: " + e.fault;
-    if (e.status == 0)
-        line += "  -> GOOD";
-    else
-        line += Format("  -> status %02X sense %X/%02X/%02X", e.status, e.sense.key, e.sense.asc, e.sense.ascq);
-    if (!e.dataOut.empty()) line += "\n    sent: " + HexTrimmed(e.dataOut);
-    if (!e.dataIn.empty()) line += "\n    got:  " + HexTrimmed(e.dataIn);
-    return line;
 }
 
 Computer::Computer() : realStart_(std::chrono::steady_clock::now()) {}

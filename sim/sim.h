@@ -20,15 +20,13 @@
 
 #include "command/commands.h"
 #include "command/storage.h"
+#include "command/trace.h"
 
 namespace vrx::sim {
 
 using Millis = std::chrono::milliseconds;
 
-struct Sense {
-    std::uint8_t key = 0, asc = 0, ascq = 0;
-    bool operator==(const Sense&) const = default;
-};
+using Sense = SenseCode;
 
 // What a device made of one command.
 struct Outcome {
@@ -207,31 +205,10 @@ struct TimeoutRule {
     }
 };
 
-// One request as the simulated computer received it.
-struct TraceEntry {
-    enum class Kind : std::uint8_t { Command, MediaNotification, Failed };
-    Kind kind = Kind::Command;
-    char letter = 0;       // 0 for a device reached by another path
-    std::string device;    // "E", or the device's path
-    Cdb cdb{};
-    DataDirection direction = DataDirection::None;
-    std::uint32_t length = 0;
-    std::uint32_t timeoutSeconds = 0;
-    std::vector<std::uint8_t> dataOut;  // what the host sent
-    std::vector<std::uint8_t> dataIn;   // what the device returned
-    std::uint8_t status = 0;
-    Sense sense;
-    bool mediaNotificationOff = false;  // MediaNotification entries
-    std::string fault;                  // Failed entries: why the request was not carried out
-
-    bool Is(std::uint8_t opcode) const { return kind == Kind::Command && cdb[0] == opcode; }
-};
-
-std::string FormatTraceEntry(const TraceEntry& entry);
-
-// "3C 01 F4 ..." : bytes as upper-case hex, separated by blanks.
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
-inline std::string HexBytes(const Cdb& cdb) { return HexBytes(cdb.data(), cdb.size()); }
+// Every request the simulated computer receives is traced in the command layer's form.
+using vrx::FormatTraceEntry;
+using vrx::HexBytes;
+using vrx::TraceEntry;
 
 class Computer final : public StorageSystem {
 public:

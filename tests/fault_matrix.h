@@ -55,7 +55,7 @@ struct Case {
 inline constexpr Case kCases[] = {
     // --- the drive removed between the scan and the open ---------------------------------------
     {"GoneAfterProbe_Get", "drive removed between the probe and the open", "gone-after-probe", Program::Discctl,
-     "get", 1, "discctl: drive E: cannot be opened", 0, 0, 0, 0, {{"E: 3C 02 F1", 2}, {"E: 3C 01 F4", 0}}},
+     "get", 1, "discctl: drive E: cannot be opened (no such device)", 0, 0, 0, 0, {{"E: 3C 02 F1", 2}, {"E: 3C 01 F4", 0}}},
     {"GoneAfterScan_EveryPage", "drive removed between the scan and the open: nothing is sent to it",
      "gone-after-scan", Program::Discpanel, "every-page", 0, "", IDS_NO_REAL_TIME, IDS_CONFIRM_DEFAULTS, 1, 0,
      {{"E: ", 3}, {"not carried out", 0}}},
@@ -64,14 +64,17 @@ inline constexpr Case kCases[] = {
 
     // --- removed in the middle of the bus-power test ---------------------------------------------
     {"NoPower_PowerTest", "drive drops off the bus during the power test", "no-power", Program::Discctl,
-     "power-test", 0, "Power supply is not enough.", 0, 0, 0, 0, {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
+     "--yes power-test", 0, "Power supply is not enough.", 0, 0, 0, 0, {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
     {"NoPower_PowerCheck", "drive drops off the bus during the power test: red verdict, re-scan, none selected",
      "no-power", Program::Discpanel, "power-check", 0, "", IDS_POWER_NOT_ENOUGH, IDS_INSERT_DISC, 0, 0,
      {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
 
     // --- removed while the counters are polled -----------------------------------------------
     {"GoneWhilePolling_StatusWatch", "drive removed while status --watch polls", "gone-while-polling",
-     Program::Discctl, "status --watch --count 5", 1, "discctl: drive E: did not report its settings (error)", 0,
+     Program::Discctl, "status --watch --count 5", 1,
+     "discctl: drive E: did not report its settings; the request was not carried out (the drive did not answer, or "
+     "the system refused it)",
+     0,
      0, 0, 0, {{"E: 3C 02 F5", 2}, {"not carried out", 1}}},
     {"GoneWhilePolling_StatusTab", "drive removed while the Status tab polls: the last counters stay",
      "gone-while-polling", Program::Discpanel, "status-poll", 0, "", IDS_GRADE_NOT_GOOD, 0, 1, 'E',
@@ -88,7 +91,7 @@ inline constexpr Case kCases[] = {
 
     // --- becoming ready for ever: bounded wait ---------------------------------------------------
     {"NeverReady_PowerTest", "disc becoming ready for ever: 60 pauses per wait, then no disc", "never-ready",
-     Program::Discctl, "power-test", 1, "discctl: No disc is found.", 0, 0, 0, 0, {{"E: 51", 123}, {"E: 3B", 0}}},
+     Program::Discctl, "--yes power-test", 1, "discctl: No disc is found.", 0, 0, 0, 0, {{"E: 51", 61}, {"E: 3B", 0}}},
     {"NeverReady_PowerCheck", "disc becoming ready for ever: 60 pauses per wait, then 'No disc is found.'",
      "never-ready", Program::Discpanel, "power-check", 0, "", 0, IDS_NO_DISC, 1, 'E', {{"E: 51", 123}, {"E: 3B", 0}}},
     {"NeverReady_Eject", "disc becoming ready for ever: the tray still opens", "never-ready", Program::Discpop,
@@ -98,7 +101,7 @@ inline constexpr Case kCases[] = {
     {"Unopenable_List", "no letter opens", "unopenable", Program::Discctl, "list", 3,
      "No supported drive found (discctl doctor says why).", 0, 0, 0, 0, {{":", 0}, {":", 0}}},
     {"Unopenable_GetDriveE", "no letter opens, a drive asked for by letter", "unopenable", Program::Discctl,
-     "--drive E get", 3, "discctl: drive E: is not a supported drive (discctl doctor says why)", 0, 0, 0, 0,
+     "--drive E get", 3, "discctl: drive E: permission denied", 0, 0, 0, 0,
      {{":", 0}, {":", 0}}},
     {"Unopenable_Start", "no letter opens", "unopenable", Program::Discpanel, "start", 0, "", IDS_NO_DRIVE, 0, 0, 0,
      {{":", 0}, {":", 0}}},
@@ -129,7 +132,7 @@ inline constexpr Case kCases[] = {
     {"FfAnswers_StatusTab", "all-0xFF counters", "ff-answers", Program::Discpanel, "status-poll", 0, "",
      IDS_GRADE_FATAL, 0, 1, 'E', {{"E: 3C 02 F5", 4}, {"not carried out", 0}}},
     {"FfAnswers_PowerTest", "all-0xFF answers: the INQUIRY names no maker's drive", "ff-answers", Program::Discctl,
-     "power-test", 0, "Power supply is not enough.", 0, 0, 0, 0, {{"E: 3C 02 E6 01", 0}, {"E: 3B 02 E6 01", 1}}},
+     "--yes power-test", 0, "Power supply is not enough.", 0, 0, 0, 0, {{"E: 3C 02 E6 01", 0}, {"E: 3B 02 E6 01", 1}}},
     {"FfAnswers_Eject", "all-0xFF answers: discpop reads nothing but the identity", "ff-answers", Program::Discpop,
      "eject-twice", 0, "", 0, 0, 1, 0, {{"E: 1B", 1}, {"not carried out", 0}}},
 
@@ -139,8 +142,9 @@ inline constexpr Case kCases[] = {
      {{"not carried out", 1}, {"E: 3C 01 F4", 0}}},
     {"RefusedRequests_Doctor", "every request refused by the system", "refused-requests", Program::Discctl,
      "doctor", 3,
-     "E:  not supported: the bridge identity read was refused (refused), so it is not a VRX-K210 behind a known USB "
-     "bridge",
+     "E:  not recognised: the bridge identity read failed (the request was not carried out (the drive did not "
+     "answer, or the system refused it)), which does not tell whether it is a VRX-K210; try again in a few seconds, "
+     "or unplug the drive, plug it in again and run discctl doctor",
      0, 0, 0, 0, {{"not carried out", 1}, {"E: 3C 01 F4", 0}}},
     {"RefusedRequests_Start", "every request refused by the system", "refused-requests", Program::Discpanel, "start",
      0, "", IDS_NO_DRIVE, 0, 0, 0, {{"not carried out", 1}, {"E: 12", 0}}},

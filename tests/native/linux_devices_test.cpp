@@ -81,6 +81,13 @@ TEST(Doctor, Verdicts) {
         p.identity = std::move(identity);
         return p;
     };
+    const auto refused = [](CommandAnswer answer) {
+        Probe p;
+        p.opened = true;
+        p.identityStatus = ClassifySense(answer.sense.key, answer.sense.asc, answer.sense.ascq);
+        p.identityAnswer = answer;
+        return p;
+    };
     struct Case {
         const char* name;
         cli::DoctorFacts facts;
@@ -92,8 +99,26 @@ TEST(Doctor, Verdicts) {
          {{"sr3", "/dev/sg4", 0}, probe(false, OpenFailure::AccessDenied, false, {}, ""), "", "add your user to the group 'cdrom'"},
          "permission denied on /dev/sg4; add your user to the group 'cdrom'", false},
         {"gone", {{"sr3", "/dev/sg4", 0}, probe(false, OpenFailure::NotFound, false, {}, ""), "", ""}, "no device at /dev/sg4", false},
-        {"refused", {{"sr1", "/dev/sg2", 0}, probe(true, {}, false, CommandStatus::OtherError, ""), "", ""},
-         "not supported: the bridge identity read was refused (refused), so it is not a VRX-K210 behind a known USB bridge", false},
+        {"not a SCSI device", {{"null", "/dev/null", 0}, probe(false, OpenFailure::NotScsi, false, {}, ""), "", ""},
+         "/dev/null is not a SCSI generic device (a drive is reached through its /dev/sgN node; discctl doctor lists them)",
+         false},
+        {"identity read unknown to the device",
+         {{"sr1", "/dev/sg2", 0}, refused(CommandAnswer{true, 2, {5, 0x20, 0x00}}), "", ""},
+         "not supported: it does not take the bridge identity read (the drive refused: illegal request, invalid "
+         "command operation code (5/20/00)), so it is not a VRX-K210 behind a known USB bridge",
+         false},
+        // "No disc" says nothing about what the device is.
+        {"identity read refused for want of a disc",
+         {{"sr1", "/dev/sg2", 0}, refused(CommandAnswer{true, 2, {2, 0x3A, 0x00}}), "", ""},
+         "not recognised: the bridge identity read failed (the drive refused: not ready, medium not present "
+         "(2/3A/00)), which does not tell whether it is a VRX-K210; try again in a few seconds with a disc in the "
+         "drive, or unplug the drive, plug it in again and run discctl doctor",
+         false},
+        {"identity read not carried out", {{"sr1", "/dev/sg2", 0}, refused(CommandAnswer{false, 0, {}}), "", ""},
+         "not recognised: the bridge identity read failed (the request was not carried out (the drive did not "
+         "answer, or the system refused it)), which does not tell whether it is a VRX-K210; try again in a few "
+         "seconds, or unplug the drive, plug it in again and run discctl doctor",
+         false},
         {"other bridge", {{"sr1", "/dev/sg2", 0}, probe(true, {}, true, {}, "XLB 2209 USB3"), "", ""},
          "not supported: its bridge identity \"XLB 2209 USB3\" is neither QRB 3306KM27 nor QRB 3306GENERAL", false},
         {"odd bytes shown safely", {{"E", "\\\\.\\E:", 'E'}, probe(true, {}, true, {}, "QRB\x1b[2J"), "", ""},
@@ -105,6 +130,35 @@ TEST(Doctor, Verdicts) {
         EXPECT_EQ(cli::DoctorVerdict(c.facts), c.verdict) << c.name;
         EXPECT_EQ(cli::DoctorSupported(c.facts), c.supported) << c.name;
     }
+}
+
+// Joining the node's group helps only when that group may read and write the node, and root's
+// group is no group to join: otherwise the way is a udev rule.
+TEST(Doctor, AccessHintFollowsTheNodesModeAndGroup) {
+    struct Case {
+        unsigned mode, gid;
+        const char* group;
+        bool joinGroup;
+    } cases[] = {
+        {020660, 24, "cdrom", true},
+        {020600, 0, "root", false},   // crw------- root root
+        {020660, 0, "root", false},   // crw-rw---- root root
+        {020640, 24, "cdrom", false}, // the group may only read
+        {020606, 24, "cdrom", false},
+        {020670, 6, "disk", true},
+    };
+    for (const Case& c : cases) {
+        const std::string hint = cli::AccessHintFor("/dev/sg0", c.mode, c.gid, c.group);
+        const std::string join = std::string("add your user to the group '") + c.group + "' that owns /dev/sg0 (sudo "
+                                 "usermod -aG " + c.group + " $USER, then log in again)";
+        EXPECT_EQ(hint == join, c.joinGroup) << hint;
+        EXPECT_EQ(hint.find("udev rule") != std::string::npos, !c.joinGroup) << hint;
+        if (!c.joinGroup) {
+            EXPECT_NE(hint.find("/etc/udev/rules.d/"), std::string::npos) << hint;
+            EXPECT_EQ(hint.find("-aG root"), std::string::npos) << hint;
+        }
+    }
+    EXPECT_NE(cli::AccessHintFor("/dev/sg0", 020600, 0, "root").find("(mode 600, group 'root')"), std::string::npos);
 }
 
 // discctl on Linux-style devices: the simulated drives attached at the sg nodes' paths.
@@ -125,7 +179,7 @@ protected:
         EXPECT_EQ(p.error, "");
         cli::Console console{out, err, in, false, nullptr, [](std::chrono::milliseconds) {}, [this] {
                                  std::vector<cli::Candidate> c;
-                                 for (const auto& d : FindOpticalDevices(sys.Root()))
+                                 for (const auto& d : FindOpticalDevices(sysfs.empty() ? sys.Root() : sysfs))
                                      c.push_back({d.Name(), d.sgName.empty() ? "" : "/dev/" + d.sgName, 0});
                                  return c;
                              }};
@@ -134,6 +188,7 @@ protected:
         return code;
     }
     FakeSysfs sys;
+    fs::path sysfs;  // instead of sys, when set
     std::ostringstream out, err;
     std::istringstream in;
 };
@@ -156,8 +211,53 @@ TEST_F(DiscctlOnLinux, ListGetAndDevice) {
     EXPECT_EQ(Run({"--json", "get"}), 0);
     EXPECT_EQ(out.str().substr(0, 15), "{\"drive\":\"sr0\",");
     EXPECT_EQ(Run({"--device", "/dev/sg6", "eject"}), 0);
-    EXPECT_EQ(Run({"--device", "/dev/sg2", "get"}), cli::kExitNoDrive);
-    EXPECT_EQ(err.str(), "discctl: drive /dev/sg2: is not a supported drive (discctl doctor says why)\n");
+}
+
+// A device asked for that cannot be used is reported with what was found, by get and doctor alike.
+TEST_F(DiscctlOnLinux, DeviceAskedForSaysWhatHappened) {
+    struct Case {
+        const char* device;
+        const char* says;
+    } cases[] = {
+        {"/dev/sg2", "/dev/sg2: not supported: its bridge identity \"XLB 2209 USB3\" is neither QRB 3306KM27 nor "
+                     "QRB 3306GENERAL"},
+        {"/dev/sg9", "/dev/sg9: no such device"},
+        {"/dev/sg4", "/dev/sg4: permission denied"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({"--device", c.device, "get"}), cli::kExitNoDrive) << c.device;
+        EXPECT_EQ(err.str().rfind(std::string("discctl: ") + c.says, 0), 0u) << err.str();
+    }
+    EXPECT_EQ(Run({"--device=/dev/sg2", "doctor"}), cli::kExitNoDrive);
+    EXPECT_EQ(out.str(), "/dev/sg2  not supported: its bridge identity \"XLB 2209 USB3\" is neither QRB 3306KM27 nor "
+                         "QRB 3306GENERAL\n") << "that device alone";
+    EXPECT_EQ(Run({"--device", "/dev/sg6", "doctor"}), 0);
+    EXPECT_EQ(out.str(), "/dev/sg6  supported: /dev/sg6 : TALVORENBD-RE VRX-K210  1.06K210-0001\n");
+    EXPECT_EQ(Run({"--device", "/dev/sg9", "--json", "doctor"}), cli::kExitNoDrive);
+    EXPECT_EQ(out.str(), "[{\"drive\":\"/dev/sg9\",\"path\":\"/dev/sg9\",\"supported\":false,"
+                         "\"verdict\":\"no device at /dev/sg9\"}]\n");
+}
+
+// The same on the system's own backend: a node that is no SCSI device, and a path with nothing.
+TEST_F(DiscctlOnLinux, DeviceAskedForOnTheSystem) {
+    UseStorage(nullptr);
+    EXPECT_EQ(Run({"--device", "/dev/null", "get"}), cli::kExitNoDrive);
+    EXPECT_EQ(err.str(), "discctl: /dev/null: not a SCSI generic device (a drive is reached through its /dev/sgN "
+                         "node; discctl doctor lists them)\n");
+    EXPECT_EQ(Run({"--device", "/dev/nonexistent-sg", "get"}), cli::kExitNoDrive);
+    EXPECT_EQ(err.str(), "discctl: /dev/nonexistent-sg: no such device\n");
+    UseStorage(&computer);
+}
+
+TEST_F(DiscctlOnLinux, NoOpticalDriveAtAllSuggestsWhereToLook) {
+    sysfs = FakeSysfs().Root();  // gone again at once: a system without any SCSI device
+    EXPECT_EQ(Run({"doctor"}), cli::kExitNoDrive);
+    EXPECT_EQ(out.str().rfind("No optical drive found at all. Check that the drive is switched on and its USB cable "
+                              "plugged in.", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("lsscsi -g"), std::string::npos);
+    EXPECT_NE(out.str().find("dmesg"), std::string::npos);
+    EXPECT_EQ(Run({"--json", "doctor"}), cli::kExitNoDrive);
+    EXPECT_EQ(out.str(), "[]\n");
 }
 
 TEST_F(DiscctlOnLinux, StatusWatchPrintsJsonLines) {
@@ -169,6 +269,17 @@ TEST_F(DiscctlOnLinux, StatusWatchPrintsJsonLines) {
     EXPECT_EQ(n, 3);
     ASSERT_FALSE(computer.Commands().empty());
     EXPECT_EQ(computer.Commands().back().timeoutSeconds, 20u);
+}
+
+TEST_F(DiscctlOnLinux, TimeoutAppliesToListAndDoctor) {
+    computer.ExpectTimeout(std::chrono::seconds(5));
+    for (const char* command : {"list", "doctor"}) {
+        computer.ClearTrace();
+        Run({"--timeout", "5", command});
+        ASSERT_FALSE(computer.Commands().empty()) << command;
+        for (const sim::TraceEntry& e : computer.Commands())
+            EXPECT_EQ(e.timeoutSeconds, 5u) << command << ": " << sim::FormatTraceEntry(e);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -120,6 +121,9 @@ struct FakeDrive {
     std::deque<std::pair<int, sg_io_hdr>> script;  // ioctl result and the fields it sets
     int calls = 0;
     std::vector<std::string> cdbs;
+    // What the kernel copies into the data-in buffer whatever the outcome (a bounce buffer
+    // holding an earlier command's bytes); empty: nothing.
+    std::vector<std::uint8_t> copiedBack;
 };
 FakeDrive* g_drive = nullptr;
 
@@ -133,12 +137,18 @@ int FakeSgIo(int, sg_io_hdr* h) {
     h->host_status = answer.host_status;
     h->driver_status = answer.driver_status;
     h->sb_len_wr = answer.sb_len_wr;
+    h->resid = answer.resid;
+    if (!g_drive->copiedBack.empty() && h->dxfer_direction == SG_DXFER_FROM_DEV)
+        std::memcpy(h->dxferp, g_drive->copiedBack.data(), std::min<std::size_t>(h->dxfer_len, g_drive->copiedBack.size()));
     if (answer.sb_len_wr) {
         const std::uint8_t unitAttention[18] = {0x70, 0, 6, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x29, 0};
         std::memcpy(h->sbp, unitAttention, sizeof unitAttention);
     }
     return result;
 }
+
+// Every node the tests open stands in for an sg node.
+int FakeSgVersion(int) { return 30536; }
 
 class SgIoBackend : public ::testing::Test {
 protected:
@@ -167,7 +177,7 @@ protected:
         return h;
     }
     FakeDrive drive;
-    SgIoStorage storage{FakeSgIo};
+    SgIoStorage storage{FakeSgIo, FakeSgVersion};
     std::string node;
 };
 
@@ -193,6 +203,46 @@ TEST_F(SgIoBackend, SameSemanticsAsOnWindows) {
     EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::PowerOnReset);
 }
 
+// Bytes that come back with anything but GOOD are not the drive's answer: the backend leaves the
+// buffer zero-filled, whatever the kernel copied into it.
+TEST_F(SgIoBackend, DataOfAFailedCommandIsNeverHandedOn) {
+    struct Case {
+        const char* name;
+        int result;
+        sg_io_hdr answer;
+        bool carriedOut, kept;
+    } cases[] = {
+        {"good", 0, Answer(0), true, true},
+        {"check condition with sense", 0, Answer(2, 0, 0x08, 18), true, false},
+        {"check condition without sense", 0, Answer(2), true, false},
+        {"busy", 0, Answer(0x08), true, false},
+        {"host adapter time-out", 0, Answer(0, 0x03), false, false},
+        {"ioctl failed", -1, Answer(0), false, false},
+    };
+    drive.copiedBack.assign(256, 0x00);
+    const std::uint8_t inquiry[8] = {0x05, 0x80, 0x00, 0x32, 0xF9, 0x00, 0x00, 0x12};  // an earlier answer
+    std::copy(std::begin(inquiry), std::end(inquiry), drive.copiedBack.begin());
+    const NativeHandle fd = storage.Open(node, DeviceAccess::ReadWrite);
+    ASSERT_NE(fd, kNoHandle);
+    for (const Case& c : cases) {
+        drive.script = {{c.result, c.answer}};
+        std::array<std::uint8_t, 8> data{};
+        PassThroughBlock b = BlockFor(request::ReadPowerTestResult(), data.data());
+        EXPECT_EQ(storage.Control(fd, kIoctlScsiPassThroughDirect, &b, sizeof b, &b, sizeof b), c.carriedOut) << c.name;
+        EXPECT_EQ(HexBytes(data.data(), data.size()), c.kept ? "05 80 00 32 F9 00 00 12" : "00 00 00 00 00 00 00 00")
+            << c.name;
+        if (!c.kept) EXPECT_EQ(b.header.DataTransferLength, 0u) << c.name;
+    }
+    storage.Close(fd);
+
+    // Through the command layer: the power test's result refused twice (after a unit attention
+    // that is sent again) reads as 0 and as a failure, never as the stale bytes.
+    drive.script = {{0, Answer(2, 0, 0x08, 18)}, {0, Answer(2)}};
+    std::uint32_t value = 1;
+    EXPECT_FALSE(ReadPowerTestResult(value));
+    EXPECT_EQ(value, 0u);
+}
+
 TEST_F(SgIoBackend, MediaNotificationRequestHasNothingToDo) {
     EXPECT_TRUE(SuspendMediaNotification());
     ResumeMediaNotification();
@@ -204,6 +254,17 @@ TEST(SgIoOpen, Failures) {
     EXPECT_EQ(storage.Open("/nonexistent/sg9", DeviceAccess::ReadWrite), kNoHandle);
     EXPECT_EQ(storage.LastOpenFailure(), OpenFailure::NotFound);
     EXPECT_NE(storage.LastOpenError(), 0);
+
+    // Nodes that open but take no SCSI commands are closed again and said to be no SCSI device.
+    char name[] = "/tmp/sgXXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const char* path : {"/dev/null", static_cast<const char*>(name)}) {
+        EXPECT_EQ(storage.Open(path, DeviceAccess::ReadWrite), kNoHandle) << path;
+        EXPECT_EQ(storage.LastOpenFailure(), OpenFailure::NotScsi) << path;
+    }
+    unlink(name);
 }
 
 }  // namespace

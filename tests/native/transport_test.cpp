@@ -1,6 +1,8 @@
 // The pass-through primitive: the request block, the classification of answers, the
 // unit-attention re-sends and the handles of DriveTarget.
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <set>
 
 #include "command/passthrough.h"
@@ -138,6 +140,68 @@ TEST_F(Transport, NoOpenHandleIsAFailureAndReadsStayZero) {
     EXPECT_FALSE(IsDiscPresent());
     EXPECT_FALSE(EjectDisc(true));
     EXPECT_EQ(ReadPowerTestResult(), 0u);
+}
+
+// A device that writes into the whole data-in buffer when it refuses a command, as a system
+// whose kernel copies back a bounce buffer holding an earlier command's bytes. A command it
+// carries out gets 4 bytes of 11.
+class StaleBytesDevice final : public sim::Device {
+public:
+    std::deque<sim::Outcome> script;
+    sim::Outcome Execute(const sim::Command& c) override {
+        sim::Outcome o = script.empty() ? sim::Outcome::Good() : script.front();
+        if (!script.empty()) script.pop_front();
+        if (c.direction != DataDirection::In) return o;
+        if (o.status != 0) {
+            std::memset(c.data, 0xF9, c.length);
+        } else {
+            o.transferred = std::min<std::uint32_t>(4, c.length);
+            std::memset(c.data, 0x11, o.transferred);
+        }
+        return o;
+    }
+};
+
+// Data that arrives with any status other than GOOD is never used: IssueCommand hands back
+// zeros, on every backend. Data of a command that ends GOOD after unit-attention re-sends stays.
+TEST_F(Transport, DataOfAFailedCommandIsNeverUsed) {
+    struct Case {
+        const char* name;
+        std::vector<sim::Outcome> answers;
+        bool good;
+    } cases[] = {
+        {"refused", {sim::Outcome::Check(5, 0x20, 0x00)}, false},
+        {"no sense", {sim::Outcome{2, {}, 0}}, false},
+        {"busy", {sim::Outcome{0x08, {}, 0}}, false},
+        {"unit attention, then refused", {sim::Outcome::Check(6, 0x29, 0x00), sim::Outcome::Check(5, 0x24, 0x00)}, false},
+        {"unit attention for ever", std::vector<sim::Outcome>(12, sim::Outcome::Check(6, 0x28, 0x00)), false},
+        {"unit attention, then good", {sim::Outcome::Check(6, 0x29, 0x00), sim::Outcome::Good()}, true},
+    };
+    auto device = std::make_unique<StaleBytesDevice>();
+    StaleBytesDevice& stale = *device;
+    computer.AttachDevice('E', std::move(device));
+    ASSERT_TRUE(OpenDrive('E'));
+    for (const Case& c : cases) {
+        stale.script.assign(c.answers.begin(), c.answers.end());
+        std::array<std::uint8_t, 8> data{};
+        EXPECT_EQ(IssueCommand(request::ReadPowerTestResult(), data.data()), c.good) << c.name;
+        EXPECT_EQ(HexBytes(data.data(), data.size()), c.good ? "11 11 11 11 00 00 00 00" : "00 00 00 00 00 00 00 00")
+            << c.name;
+    }
+    // The operations that read on through a failure see zeros: no verdict from stale bytes.
+    stale.script = {sim::Outcome::Check(5, 0x20, 0x00)};
+    std::uint32_t value = 1;
+    EXPECT_FALSE(ReadPowerTestResult(value));
+    EXPECT_EQ(value, 0u);
+    stale.script = {sim::Outcome::Check(2, 0x3A, 0x00)};
+    EXPECT_FALSE(IsMakerDrive()) << "a refused INQUIRY names no maker";
+    EXPECT_EQ(CurrentDriveTarget().lastAnswer, (CommandAnswer{true, 2, {2, 0x3A, 0x00}}));
+    // A buffer sent to the drive is never written.
+    std::array<std::uint8_t, 256> page{};
+    page[0] = 0x0F;
+    stale.script = {sim::Outcome::Check(5, 0x26, 0x00)};
+    EXPECT_FALSE(IssueCommand(request::WriteSettingsPage(), page.data()));
+    EXPECT_EQ(page[0], 0x0F);
 }
 
 TEST_F(Transport, RefusedRequestIsAFailure) {

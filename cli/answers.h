@@ -1,0 +1,18 @@
+// What a drive answered, in words for discctl's messages.
+#pragma once
+
+#include <string>
+
+#include "command/commands.h"
+
+namespace vrx::cli {
+
+// A failed command's answer with its sense key, ASC and ASCQ:
+//   "the drive refused: illegal request, invalid command operation code (5/20/00)";
+// a request that was not carried out, or a status without sense, says so instead.
+std::string DescribeAnswer(const CommandAnswer& answer);
+
+// The sense key and, where known, the meaning of ASC and ASCQ: "not ready, medium not present".
+std::string SenseWords(const SenseCode& sense);
+
+}  // namespace vrx::cli

@@ -1,0 +1,84 @@
+// The command trace: one record per request that reaches the storage seam, and the one text
+// form of it, shared by the simulated drive (which traces what it receives) and by the
+// tracing layer that sits in front of any storage system (what a real drive answers).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/commands.h"
+#include "command/storage.h"
+
+namespace vrx {
+
+// One request as it crossed the seam.
+struct TraceEntry {
+    enum class Kind : std::uint8_t {
+        Command,            // a pass-through request that was carried out
+        MediaNotification,  // the media-change-notification request
+        Failed,             // a request that was not carried out; `fault` says why
+        Open,               // a device path opened (or not; `fault` says why)
+    };
+    Kind kind = Kind::Command;
+    char letter = 0;       // 0 for a device reached by another path
+    std::string device;    // "E", or the device's path
+    Cdb cdb{};
+    DataDirection direction = DataDirection::None;
+    std::uint32_t length = 0;
+    std::uint32_t timeoutSeconds = 0;
+    std::vector<std::uint8_t> dataOut;  // what the host sent
+    std::vector<std::uint8_t> dataIn;   // what the device returned
+    std::uint8_t status = 0;
+    SenseCode sense;
+    std::vector<std::uint8_t> senseBytes;  // the whole sense area, where it was seen (else empty)
+    bool mediaNotificationOff = false;     // MediaNotification entries
+    std::string fault;                     // Failed and Open entries: why not; "" for an open that worked
+    DeviceAccess access = DeviceAccess::ReadWrite;     // Open entries
+    std::optional<std::chrono::microseconds> elapsed;  // how long the request took, where measured
+
+    bool Is(std::uint8_t opcode) const { return kind == Kind::Command && cdb[0] == opcode; }
+};
+
+// The entry as text: a first line "E: <CDB>  <direction> <length>  -> GOOD" (or the status and
+// sense, or "not carried out: why"), then indented lines with the data sent and received and,
+// where recorded, the sense bytes. The time taken, where measured, ends the first line.
+std::string FormatTraceEntry(const TraceEntry& entry);
+
+// "3C 01 F4 ..." : bytes as upper-case hex, separated by blanks.
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
+inline std::string HexBytes(const Cdb& cdb) { return HexBytes(cdb.data(), cdb.size()); }
+
+// "in", "out" or "none".
+const char* DirectionName(DataDirection direction);
+
+// A storage system in front of another that writes one trace line per request to `out`
+// (flushed at once, so a trace ends where a hang or crash happened) and passes everything on
+// unchanged. Both must outlive it.
+class TracingStorage final : public StorageSystem {
+public:
+    TracingStorage(StorageSystem& inner, std::ostream& out) : inner_(inner), out_(out) {}
+
+    NativeHandle Open(const std::string& path, DeviceAccess access) override;
+    bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize) override;
+    void Close(NativeHandle handle) override;
+    void Pause(std::chrono::milliseconds duration) override { inner_.Pause(duration); }
+    OpenFailure LastOpenFailure() const override { return inner_.LastOpenFailure(); }
+    int LastOpenError() const override { return inner_.LastOpenError(); }
+
+private:
+    static TraceEntry EntryFor(const std::string& path);
+    TraceEntry EntryFor(NativeHandle handle) const;
+    void Write(const TraceEntry& entry);
+
+    StorageSystem& inner_;
+    std::ostream& out_;
+    std::map<NativeHandle, std::string> paths_;
+};
+
+}  // namespace vrx
