@@ -292,11 +292,11 @@ int Session::ShowStatus() {
     const std::string time = FormatTimeCode(counters.lastSectorTime);
     if (o_.json) {
         c_.out << "{" << DriveJson() << ",\"realtimeSupported\":true,\"grade\":" << int(grade)
-               << ",\"word\":\"" << GradeWord(grade) << "\",\"errors\":" << counters.errorCount
+               << ",\"word\":\"" << GradeWordText(WordOfGrade(grade)) << "\",\"errors\":" << counters.errorCount
                << ",\"sectors\":" << counters.transferredSectors << ",\"lastSectorTime\":\"" << time << "\"}\n";
     } else {
         c_.out << "Drive " << name_ << ":\n"
-               << "  Grade:                " << int(grade) << " of 8, " << GradeWord(grade) << '\n'
+               << "  Grade:                " << int(grade) << " of 8, " << GradeWordText(WordOfGrade(grade)) << '\n'
                << "  Errors:               " << counters.errorCount << '\n'
                << "  Transferred sectors:  " << counters.transferredSectors << '\n'
                << "  Last sector:          " << time << '\n';
@@ -332,9 +332,12 @@ int Session::PowerTest() {
         ResumeMediaNotification();
         return code;
     }
-    for (int rest = 24; rest >= -1; --rest) {
-        Storage().Pause(std::chrono::milliseconds(1000));
-        if (rest >= 0 && c_.interactive) c_.err << "\rChecking now, rest " << rest << " sec. " << std::flush;
+    for (std::uint32_t elapsed = 0;;) {
+        Storage().Pause(kCountdownTick);
+        const std::optional<CountdownTick> tick = NextCountdownTick(elapsed);
+        if (!tick) break;
+        elapsed = tick->elapsedMs;
+        if (c_.interactive) c_.err << "\rChecking now, rest " << tick->secondsLeft << " sec. " << std::flush;
     }
     if (c_.interactive) c_.err << '\n';
     const bool answers = IsMakerDrive();
