@@ -56,6 +56,18 @@ TEST(DiscctlArguments, Parsed) {
     EXPECT_EQ(ParseArguments({"--trace", "t.txt", "get"}).error, "") << "the trace works on the real drives too";
 }
 
+// set takes the words that get prints: one table per mode, in the order of its enum.
+TEST(DiscctlArguments, ModeWordsNameTheirModes) {
+    for (QuietMode m : {QuietMode::Off, QuietMode::Performance, QuietMode::Quiet, QuietMode::PersistentQuiet})
+        EXPECT_EQ(ParseArguments({"set", std::string("quiet=") + NameOf(m).word}).options.set.quiet, m) << NameOf(m).word;
+    for (ExactRipMode m : {ExactRipMode::Off, ExactRipMode::Perfect, ExactRipMode::Master})
+        EXPECT_EQ(ParseArguments({"set", std::string("exactrip=") + NameOf(m).word}).options.set.exactRip, m)
+            << NameOf(m).word;
+    EXPECT_STREQ(NameOf(QuietMode::PersistentQuiet).word, "persistent");
+    EXPECT_STREQ(NameOf(QuietMode::PersistentQuiet).text, "Persistent Quiet Mode");
+    EXPECT_STREQ(NameOf(ExactRipMode::Master).text, "Master Mode");
+}
+
 // The shipped discctl carries no simulated drive: it knows neither --sim nor the command
 // scenarios, and its --help names neither; discctl-sim's does.
 TEST(DiscctlArguments, TheShippedProgramHasNoSimulatedDrive) {
