@@ -9,6 +9,7 @@
 
 #include "command/commands.h"
 #include "command/passthrough.h"
+#include "command/storage.h"
 #include "sim/sim.h"
 
 namespace {
@@ -36,18 +37,14 @@ PassThroughBlock ReadyBlock(const CommandRequest& r, void* data) {
 template <typename Storage>
 struct Rig {
     Storage storage;
+    StorageScope scope{storage};
     Rig() {
         if constexpr (std::is_same_v<Storage, sim::Computer>) {
             storage.KeepTrace(false);
             storage.AttachVrx('E');
         }
-        UseStorage(&storage);
         OpenDrive('E');
         StopDisc();  // past the power-on unit attention
-    }
-    ~Rig() {
-        OpenDrive(0);
-        UseStorage(nullptr);
     }
 };
 

@@ -11,28 +11,11 @@
 #include "cli/answers.h"
 #include "cli/doctor.h"
 #include "command/quality.h"
-#include "sim/sim.h"
 
 namespace vrx::cli {
 
 namespace {
 
-const char* QuietName(QuietMode m) {
-    constexpr const char* names[] = {"off", "performance", "quiet", "persistent"};
-    return names[static_cast<int>(m)];
-}
-const char* ExactRipName(ExactRipMode m) {
-    constexpr const char* names[] = {"off", "perfect", "master"};
-    return names[static_cast<int>(m)];
-}
-const char* QuietText(QuietMode m) {
-    constexpr const char* texts[] = {"Off", "Performance Mode", "Quiet Mode", "Persistent Quiet Mode"};
-    return texts[static_cast<int>(m)];
-}
-const char* ExactRipText(ExactRipMode m) {
-    constexpr const char* texts[] = {"Off", "Perfect Mode", "Master Mode"};
-    return texts[static_cast<int>(m)];
-}
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
@@ -156,19 +139,18 @@ int Session::OpenSelectedDrive() {
 bool Session::ReadState(FeatureState& state) { return vrx::ReadFeatureState(state); }
 
 int Session::Scenarios() {
-    const std::vector<std::string_view> names = sim::ScenarioNames();
     if (o_.json) {
         c_.out << '[';
-        for (std::size_t i = 0; i < names.size(); ++i)
-            c_.out << (i ? "," : "") << "{\"name\":" << JsonString(std::string(names[i]))
-                   << ",\"description\":" << JsonString(std::string(sim::ScenarioDescription(names[i]))) << '}';
+        for (std::size_t i = 0; i < c_.scenarios.size(); ++i)
+            c_.out << (i ? "," : "") << "{\"name\":" << JsonString(std::string(c_.scenarios[i].name))
+                   << ",\"description\":" << JsonString(std::string(c_.scenarios[i].description)) << '}';
         c_.out << "]\n";
         return kExitOk;
     }
     std::size_t width = 0;
-    for (std::string_view name : names) width = std::max(width, name.size());
-    for (std::string_view name : names)
-        c_.out << name << std::string(width + 2 - name.size(), ' ') << sim::ScenarioDescription(name) << '\n';
+    for (const Scenario& s : c_.scenarios) width = std::max(width, s.name.size());
+    for (const Scenario& s : c_.scenarios)
+        c_.out << s.name << std::string(width + 2 - s.name.size(), ' ') << s.description << '\n';
     return kExitOk;
 }
 
@@ -220,8 +202,8 @@ int Session::Doctor() {
 void Session::PrintSettings(const FeatureState& s, const std::vector<std::string>* alsoChanged) {
     const DriveSettings d = SettingsFromState(s);
     if (o_.json) {
-        c_.out << "{" << DriveJson() << ",\"quiet\":\"" << QuietName(d.quiet) << "\",\"exactrip\":\""
-               << ExactRipName(d.exactRip) << "\",\"realtime\":" << Bool(d.realTime)
+        c_.out << "{" << DriveJson() << ",\"quiet\":\"" << NameOf(d.quiet).word << "\",\"exactrip\":\""
+               << NameOf(d.exactRip).word << "\",\"realtime\":" << Bool(d.realTime)
                << ",\"realtimeSupported\":" << Bool(s.RealTimeAvailable())
                << ",\"ejectAtPowerOn\":" << Bool(d.ejectAtPowerOn);
         if (alsoChanged) {
@@ -234,8 +216,8 @@ void Session::PrintSettings(const FeatureState& s, const std::vector<std::string
         return;
     }
     c_.out << "Drive " << name_ << ":\n"
-           << "  Quiet drive:          " << QuietText(d.quiet) << '\n'
-           << "  ExactRip:             " << ExactRipText(d.exactRip) << '\n'
+           << "  Quiet drive:          " << NameOf(d.quiet).text << '\n'
+           << "  ExactRip:             " << NameOf(d.exactRip).text << '\n'
            << "  Real-time ExactRip:   "
            << (s.RealTimeAvailable() ? OnOff(d.realTime) : "not supported by this drive") << '\n'
            << "  Eject at power-on:    " << OnOff(d.ejectAtPowerOn) << '\n';
@@ -310,11 +292,11 @@ int Session::ShowStatus() {
     const std::string time = FormatTimeCode(counters.lastSectorTime);
     if (o_.json) {
         c_.out << "{" << DriveJson() << ",\"realtimeSupported\":true,\"grade\":" << int(grade)
-               << ",\"word\":\"" << GradeWord(grade) << "\",\"errors\":" << counters.errorCount
+               << ",\"word\":\"" << GradeWordText(WordOfGrade(grade)) << "\",\"errors\":" << counters.errorCount
                << ",\"sectors\":" << counters.transferredSectors << ",\"lastSectorTime\":\"" << time << "\"}\n";
     } else {
         c_.out << "Drive " << name_ << ":\n"
-               << "  Grade:                " << int(grade) << " of 8, " << GradeWord(grade) << '\n'
+               << "  Grade:                " << int(grade) << " of 8, " << GradeWordText(WordOfGrade(grade)) << '\n'
                << "  Errors:               " << counters.errorCount << '\n'
                << "  Transferred sectors:  " << counters.transferredSectors << '\n'
                << "  Last sector:          " << time << '\n';
@@ -332,8 +314,7 @@ int Session::PowerTest() {
         if (IsDiscPresent()) EjectDisc(false);
         c_.err << "Please insert a disc.  Any kind of a disc will do.\n";
         if (c_.simulated) {
-            if (sim::VrxDrive* drive = letter_ ? c_.simulated->Vrx(letter_) : nullptr)
-                drive->InsertDisc(c_.simulated->Now());
+            if (letter_) c_.simulated->InsertDisc(letter_);
             c_.err << "(simulated: a disc is put in and the tray closed)\n";
         } else {
             c_.err << "Press Enter when the disc is in. " << std::flush;
@@ -351,9 +332,12 @@ int Session::PowerTest() {
         ResumeMediaNotification();
         return code;
     }
-    for (int rest = 24; rest >= -1; --rest) {
-        Storage().Pause(std::chrono::milliseconds(1000));
-        if (rest >= 0 && c_.interactive) c_.err << "\rChecking now, rest " << rest << " sec. " << std::flush;
+    for (std::uint32_t elapsed = 0;;) {
+        Storage().Pause(kCountdownTick);
+        const std::optional<CountdownTick> tick = NextCountdownTick(elapsed);
+        if (!tick) break;
+        elapsed = tick->elapsedMs;
+        if (c_.interactive) c_.err << "\rChecking now, rest " << tick->secondsLeft << " sec. " << std::flush;
     }
     if (c_.interactive) c_.err << '\n';
     const bool answers = IsMakerDrive();
@@ -380,7 +364,7 @@ int Session::PowerTest() {
 int Session::Run() {
     switch (o_.action) {
         case Action::Help:
-            c_.out << UsageText();
+            c_.out << UsageText(!c_.scenarios.empty());
             return kExitOk;
         case Action::Version:
             c_.out << VersionText();

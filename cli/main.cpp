@@ -18,14 +18,15 @@
 
 #include "cli/discctl.h"
 #include "cli/doctor.h"
+#include "cli/program.h"
 #include "command/trace.h"
-#include "sim/sim.h"
 
 int main(int argc, char** argv) {
     using namespace vrx;
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool interactive = VRX_ISATTY(VRX_FILENO(stdin)) != 0;
-    const cli::ParseResult parsed = cli::ParseArguments(args);
+    const std::vector<cli::Scenario> scenarios = cli::ProgramScenarios();
+    const cli::ParseResult parsed = cli::ParseArguments(args, scenarios);
     if (!parsed.error.empty()) {
         cli::Console console{std::cout, std::cerr, std::cin, interactive, nullptr};
         return cli::ArgumentError(args, parsed.error, console);
@@ -34,19 +35,17 @@ int main(int argc, char** argv) {
 
     // The simulated drive keeps its own trace of what it receives; on the real drives the
     // tracing layer in front of the system's storage writes what they answered.
-    std::unique_ptr<sim::Computer> computer;
+    std::unique_ptr<cli::SimulatedRun> simulation;
     std::ofstream traceFile;
     std::unique_ptr<TracingStorage> tracer;
     const bool tracing = !options.traceFile.empty() && options.action != cli::Action::Help &&
                          options.action != cli::Action::Version;
     if (!options.sim.empty()) {
-        computer = std::make_unique<sim::Computer>();
-        sim::LoadScenario(*computer, options.sim);
-        if (tracing && !computer->TraceToFile(options.traceFile)) {
+        simulation = cli::StartSimulation(options.sim, tracing ? options.traceFile : std::string());
+        if (!simulation) {
             std::cerr << "discctl: cannot write the trace to " << options.traceFile << '\n';
             return cli::kExitUsage;
         }
-        UseStorage(computer.get());
     } else if (tracing) {
         traceFile.open(options.traceFile, std::ios::out | std::ios::trunc);
         if (!traceFile) {
@@ -57,13 +56,11 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) traceFile << ' ' << cli::PrintableText(a);
         traceFile << std::endl;
         tracer = std::make_unique<TracingStorage>(PlatformStorage(), traceFile);
-        UseStorage(tracer.get());
     }
-    cli::Console console{std::cout, std::cerr, std::cin, interactive, computer.get(),
-                         [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
-    const int code = cli::Run(options, console);
-    CloseDrive();
-    ResumeMediaNotification();
-    UseStorage(nullptr);
-    return code;
+    StorageSystem& drives = simulation ? simulation->Drives() : tracer ? *tracer : PlatformStorage();
+    // On leaving, whatever the run left open is closed and media-change notification resumed.
+    const StorageScope scope(drives);
+    cli::Console console{std::cout, std::cerr, std::cin, interactive, simulation.get(),
+                         [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }, nullptr, scenarios};
+    return cli::Run(options, console);
 }

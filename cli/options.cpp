@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "cli/doctor.h"
-#include "sim/sim.h"
 
 namespace vrx::cli {
 
@@ -24,26 +23,27 @@ constexpr Word kActions[] = {
     {"help", Action::Help},
 };
 
-template <typename T>
-struct Choice {
-    const char* text;
-    T value;
-};
-constexpr Choice<QuietMode> kQuietChoices[] = {
-    {"off", QuietMode::Off}, {"performance", QuietMode::Performance},
-    {"quiet", QuietMode::Quiet}, {"persistent", QuietMode::PersistentQuiet}};
-constexpr Choice<ExactRipMode> kExactRipChoices[] = {
-    {"off", ExactRipMode::Off}, {"perfect", ExactRipMode::Perfect}, {"master", ExactRipMode::Master}};
-constexpr Choice<bool> kOnOff[] = {{"on", true}, {"off", false}};
-
-template <typename T, std::size_t N>
-bool Pick(const Choice<T> (&choices)[N], const std::string& text, std::optional<T>& into) {
-    for (const Choice<T>& c : choices) {
-        if (text == c.text) {
-            into = c.value;
+// The mode whose word the text is, from the mode's table of names (enum order).
+template <typename Mode, std::size_t N>
+bool Pick(const ModeName (&names)[N], const std::string& text, std::optional<Mode>& into) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text == names[i].word) {
+            into = static_cast<Mode>(i);
             return true;
         }
     }
+    return false;
+}
+
+bool PickOnOff(const std::string& text, std::optional<bool>& into) {
+    if (text != "on" && text != "off") return false;
+    into = text == "on";
+    return true;
+}
+
+bool Known(std::span<const Scenario> scenarios, const std::string& name) {
+    for (const Scenario& s : scenarios)
+        if (s.name == name) return true;
     return false;
 }
 
@@ -60,10 +60,10 @@ std::string ParseSetting(const std::string& arg, SettingChanges& set) {
     if (eq == std::string::npos) return "unknown argument " + Quoted(arg);
     const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
     bool ok;
-    if (key == "quiet") ok = Pick(kQuietChoices, value, set.quiet);
-    else if (key == "exactrip") ok = Pick(kExactRipChoices, value, set.exactRip);
-    else if (key == "realtime") ok = Pick(kOnOff, value, set.realTime);
-    else if (key == "eject-at-power-on") ok = Pick(kOnOff, value, set.ejectAtPowerOn);
+    if (key == "quiet") ok = Pick(kQuietModeNames, value, set.quiet);
+    else if (key == "exactrip") ok = Pick(kExactRipModeNames, value, set.exactRip);
+    else if (key == "realtime") ok = PickOnOff(value, set.realTime);
+    else if (key == "eject-at-power-on") ok = PickOnOff(value, set.ejectAtPowerOn);
     else return "unknown setting " + Quoted(key);
     if (!ok) return "bad value " + Quoted(value) + " for " + key;
     return "";
@@ -71,7 +71,8 @@ std::string ParseSetting(const std::string& arg, SettingChanges& set) {
 
 }  // namespace
 
-ParseResult ParseArguments(const std::vector<std::string>& args) {
+ParseResult ParseArguments(const std::vector<std::string>& args, std::span<const Scenario> scenarios) {
+    const bool simulated = !scenarios.empty();
     ParseResult r;
     Options& o = r.options;
     bool haveAction = false;
@@ -113,10 +114,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             else if (a == "--save") o.set.save = true;
             else if (a == "--watch") o.watch = true;
             else o.yes = true;
-        } else if (a == "--sim") {
-            if (!value(o.sim)) return fail("--sim needs a scenario (see 'discctl scenarios')");
-            if (sim::ScenarioDescription(o.sim).empty())
-                return fail("unknown scenario " + Quoted(o.sim) + " (see 'discctl scenarios')");
+        } else if (a == "--sim" && simulated) {
+            if (!value(o.sim)) return fail("--sim needs a scenario (see 'discctl-sim scenarios')");
+            if (!Known(scenarios, o.sim)) return fail("unknown scenario " + Quoted(o.sim) + " (see 'discctl-sim scenarios')");
         } else if (a == "--trace") {
             if (!value(o.traceFile)) return fail("--trace needs a file name");
         } else if (a == "--device") {
@@ -143,7 +143,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         } else if (!haveAction) {
             bool known = false;
             for (const Word& w : kActions) {
-                if (a == w.text) {
+                if (a == w.text && (simulated || w.action != Action::Scenarios)) {
                     o.action = w.action;
                     known = true;
                 }
@@ -169,9 +169,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     return r;
 }
 
-std::string UsageText() {
-    return R"(Usage: discctl [options] COMMAND [arguments]
-
+std::string UsageText(bool simulated) {
+    std::string text = simulated ? "Usage: discctl-sim [options] COMMAND [arguments]\n"
+                                 : "Usage: discctl [options] COMMAND [arguments]\n";
+    text += R"(
 Configures and operates a Talvoren VRX-K210 Blu-ray drive.
 
 Commands:
@@ -193,8 +194,9 @@ Commands:
   power-test               check the USB bus power (about 26 seconds): it ejects the disc and
                            asks for one to be put in; with --yes it uses the disc that is in
   defaults                 restore the factory settings
-  scenarios                list the simulated set-ups for --sim
-
+)";
+    if (simulated) text += "  scenarios                list the simulated set-ups for --sim\n";
+    text += R"(
 Options (an option's value may also follow an '=': --timeout=5):
   --drive X, -d X          work on drive letter X (Windows; default: the first supported drive)
   --device PATH            work on that device, for example /dev/sg1 (Linux)
@@ -202,8 +204,9 @@ Options (an option's value may also follow an '=': --timeout=5):
   --json                   print JSON instead of text (questions and progress go to stderr)
   --yes, -y                answer yes to the confirmations of force-eject and defaults;
                            for power-test: a disc is in the drive, go on
-  --sim SCENARIO           work on a simulated drive instead of the real ones
-  --trace FILE             write every command sent to the drives, with the data both ways,
+)";
+    if (simulated) text += "  --sim SCENARIO           work on a simulated drive instead of the real ones\n";
+    text += R"(  --trace FILE             write every command sent to the drives, with the data both ways,
                            the answer and the time taken, to FILE (for reporting a problem)
   --version                show the version
   --help, -h               show this text
@@ -226,6 +229,7 @@ Exit codes:
      (discctl doctor says why)
   4  cancelled: a confirmation was not given
 )";
+    return text;
 }
 
 std::string VersionText() { return std::string("discctl ") + VRX_VERSION + "\n"; }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command/commands.h"
@@ -22,7 +24,7 @@ struct SettingChanges {
 
 struct Options {
     Action action = Action::Help;
-    std::string sim;        // scenario of the simulated drive; empty = the real drives
+    std::string sim;        // discctl-sim: scenario of the simulated drive; empty = the real drives
     std::string traceFile;  // where every request to the drives and its answer is traced
     bool json = false;
     bool yes = false;       // answers the confirmations of force-eject and defaults; for power-test:
@@ -49,9 +51,18 @@ struct ParseResult {
     std::string error;  // empty when the arguments are sound
 };
 
-// Options take their value as the next argument or after '=' ("--timeout=5").
-ParseResult ParseArguments(const std::vector<std::string>& args);
-std::string UsageText();
+// A simulated set-up that --sim names, as discctl-sim lists it.
+struct Scenario {
+    std::string_view name;
+    std::string_view description;
+};
+
+// Options take their value as the next argument or after '=' ("--timeout=5"). `scenarios` are
+// those of the program: discctl-sim's; the shipped discctl has none, and knows neither --sim
+// nor the command scenarios.
+ParseResult ParseArguments(const std::vector<std::string>& args, std::span<const Scenario> scenarios = {});
+// --help; `simulated`: with the command scenarios and the option --sim (discctl-sim).
+std::string UsageText(bool simulated = false);
 // "discctl 1.0.0.6"
 std::string VersionText();
 

@@ -214,6 +214,20 @@ std::string ModelName(const std::array<std::uint8_t, 256>& inquiry);
 enum class QuietMode : std::uint8_t { Off, Performance, Quiet, PersistentQuiet };
 enum class ExactRipMode : std::uint8_t { Off, Perfect, Master };
 
+// How a mode is named in words: the word discctl takes and prints ("persistent") and the name
+// it shows ("Persistent Quiet Mode"). One table per mode enum, a row per mode in enum order.
+struct ModeName {
+    const char* word;
+    const char* text;
+};
+inline constexpr ModeName kQuietModeNames[] = {
+    {"off", "Off"}, {"performance", "Performance Mode"}, {"quiet", "Quiet Mode"}, {"persistent", "Persistent Quiet Mode"}};
+inline constexpr ModeName kExactRipModeNames[] = {{"off", "Off"}, {"perfect", "Perfect Mode"}, {"master", "Master Mode"}};
+static_assert(std::size(kQuietModeNames) == static_cast<std::size_t>(QuietMode::PersistentQuiet) + 1);
+static_assert(std::size(kExactRipModeNames) == static_cast<std::size_t>(ExactRipMode::Master) + 1);
+inline const ModeName& NameOf(QuietMode mode) { return kQuietModeNames[static_cast<std::size_t>(mode)]; }
+inline const ModeName& NameOf(ExactRipMode mode) { return kExactRipModeNames[static_cast<std::size_t>(mode)]; }
+
 // The drive's 256-byte state block (vendor buffer 0xF4).
 struct FeatureState {
     std::array<std::uint8_t, 256> bytes{};

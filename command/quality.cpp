@@ -1,20 +1,18 @@
 #include "command/quality.h"
 
-
 namespace vrx {
 
 namespace {
 
 constexpr double kGradeBounds[] = {0.000125, 0.00025, 0.000525, 0.001155, 0.0026565, 0.0079695, 0.031878};
 
-struct GradeWordEntry {
-    unsigned id;
-    const char* word;
+// By grade, 0 to 8.
+constexpr GradeWord kGradeWords[] = {
+    GradeWord::Perfect, GradeWord::Better,  GradeWord::Good, GradeWord::NotGood, GradeWord::NotGood,
+    GradeWord::NotGood, GradeWord::Bad,     GradeWord::Bad,  GradeWord::Fatal,
 };
-constexpr GradeWordEntry kGradeWords[] = {
-    {166, "Perfect"}, {167, "Better"},   {168, "Good"}, {169, "Not Good"}, {169, "Not Good"},
-    {169, "Not Good"}, {170, "Bad"}, {170, "Bad"}, {171, "Fatal"},
-};
+// By GradeWord.
+constexpr const char* kGradeWordTexts[] = {"Perfect", "Better", "Good", "Not Good", "Bad", "Fatal"};
 
 }  // namespace
 
@@ -30,8 +28,8 @@ QualityGrade ComputeQualityGrade(const ErrorCounters& counters) {
     return grade;
 }
 
-unsigned GradeWordId(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade].id; }
-const char* GradeWord(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade].word; }
+GradeWord WordOfGrade(QualityGrade grade) { return kGradeWords[grade > 8 ? 8 : grade]; }
+const char* GradeWordText(GradeWord word) { return kGradeWordTexts[static_cast<std::size_t>(word)]; }
 
 namespace {
 // At least two digits, as "%02d" writes them.
@@ -58,6 +56,14 @@ std::string FormatTimeCode(std::uint32_t frames) {
 PowerVerdict JudgePowerTest(bool driveStillAnswers, std::uint32_t resultValue) {
     if (!driveStillAnswers) return PowerVerdict::NotEnough;
     return resultValue > kPowerTestThreshold ? PowerVerdict::Enough : PowerVerdict::SlightlyNotEnough;
+}
+
+std::optional<CountdownTick> NextCountdownTick(std::uint32_t elapsedMs) {
+    constexpr std::uint32_t tick = kCountdownTick.count();
+    constexpr std::uint32_t shown = kCountdownTicks * tick;  // the time the numbers cover
+    if (elapsedMs > shown - tick) return std::nullopt;
+    const std::uint32_t elapsed = elapsedMs + tick;
+    return CountdownTick{elapsed, static_cast<int>((shown - elapsed) / tick)};
 }
 
 }  // namespace vrx

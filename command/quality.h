@@ -1,7 +1,9 @@
 // Judgements over what the drive reports, shared by the Status and Utility pages and discctl.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command/commands.h"
@@ -15,10 +17,12 @@ using QualityGrade = std::uint8_t;
 // otherwise the first grade whose bound r is below; r at or above 0.031878 is 8.
 QualityGrade ComputeQualityGrade(const ErrorCounters& counters);
 
-// String-table id of the grade's word: 166 "Perfect" to 171 "Fatal".
-unsigned GradeWordId(QualityGrade grade);
-// The English word, for programs without the string table.
-const char* GradeWord(QualityGrade grade);
+// The word of a grade: 0 Perfect, 1 Better, 2 Good, 3 to 5 Not Good, 6 and 7 Bad, 8 (and
+// above) Fatal.
+enum class GradeWord : std::uint8_t { Perfect, Better, Good, NotGood, Bad, Fatal };
+GradeWord WordOfGrade(QualityGrade grade);
+// The word in English ("Not Good"), for programs without the string table.
+const char* GradeWordText(GradeWord word);
 
 // "MM:SS:FF" of a frame count (75 frames a second): minutes of at least two digits, as many
 // as the count holds (a disc has fewer than 256 minutes; a garbled counter may read more).
@@ -32,5 +36,16 @@ enum class PowerVerdict : std::uint8_t {
 };
 inline constexpr std::uint32_t kPowerTestThreshold = 4400;
 PowerVerdict JudgePowerTest(bool driveStillAnswers, std::uint32_t resultValue);
+
+// The bus-power check's countdown while the drive runs its test: one tick a second; the first
+// 25 ticks show the seconds left, 24 down to 0, and the 26th ends it, when the result is read.
+inline constexpr std::chrono::milliseconds kCountdownTick{1000};
+inline constexpr std::uint32_t kCountdownTicks = 25;  // ticks that show a number
+struct CountdownTick {
+    std::uint32_t elapsedMs;  // since the test started, after this tick
+    int secondsLeft;
+};
+// The tick after `elapsedMs` (0 for the first), or nullopt at the tick that ends the countdown.
+std::optional<CountdownTick> NextCountdownTick(std::uint32_t elapsedMs);
 
 }  // namespace vrx

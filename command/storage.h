@@ -62,12 +62,27 @@ public:
 // The platform's own storage calls; defined by the backend file the build picks.
 StorageSystem& PlatformStorage();
 
-// The storage system in use: the one given to UseStorage, else the platform's.
+// The storage system in use: that of the innermost StorageScope alive, else the platform's.
 StorageSystem& Storage();
 
-// Replaces the storage system for the whole process; nullptr goes back to the platform's.
-// The caller keeps ownership and must keep it alive while it is in use.
-void UseStorage(StorageSystem* storage);
+// Puts a storage system in use for as long as the scope lives: a test, a fuzz run, a program
+// that works on the simulated drive. On leaving, while that storage is still alive, it empties
+// the drive record (the command handle closed, the letter and path forgotten, the last answer
+// cleared) and resumes media-change notification; then it puts back the storage system and
+// the command time-out that were in use when it began. Scopes nest; an inner one leaves no
+// drive open for the outer one either. Declare the storage before the scope, so that it
+// outlives it.
+class StorageScope {
+public:
+    explicit StorageScope(StorageSystem& storage);
+    ~StorageScope();
+    StorageScope(const StorageScope&) = delete;
+    StorageScope& operator=(const StorageScope&) = delete;
+
+private:
+    StorageSystem* previous_;
+    std::chrono::seconds previousTimeout_;
+};
 
 // Owns one open handle and closes it on the storage system that opened it. Move-only.
 class DeviceHandle {

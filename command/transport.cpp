@@ -89,7 +89,16 @@ void FillPassThroughBlock(PassThroughBlock& block, const Cdb& cdb, DataDirection
 
 StorageSystem& Storage() { return g_storage ? *g_storage : PlatformStorage(); }
 
-void UseStorage(StorageSystem* storage) { g_storage = storage; }
+StorageScope::StorageScope(StorageSystem& storage) : previous_(g_storage), previousTimeout_(g_timeout) {
+    g_storage = &storage;
+}
+
+StorageScope::~StorageScope() {
+    ResumeMediaNotification();
+    Target() = DriveTarget{};
+    g_timeout = previousTimeout_;
+    g_storage = previous_;
+}
 
 CommandStatus ClassifySense(std::uint8_t senseKeyByte, std::uint8_t asc, std::uint8_t ascq) {
     for (const SenseRule& rule : kSenseRules) {

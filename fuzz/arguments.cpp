@@ -1,11 +1,14 @@
 // discctl's command line from any arguments (the input split at zero bytes): the parser gives
 // an error exactly when the grammar below refuses the arguments, and otherwise exactly the
-// options the grammar reads from them.
+// options the grammar reads from them; as discctl-sim parses them, and as the shipped discctl
+// does, which knows neither --sim nor scenarios.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/program.h"
 #include "fuzz/fuzzed_drive.h"
 #include "sim/sim.h"
 
@@ -18,8 +21,9 @@ using namespace vrx::cli;
 // stand anywhere and take the next argument where they need one (never an empty one); the
 // first other word is the command; after `set` come SETTING=VALUE words; --help, -h or
 // --version ends it all. A long option's value may also follow an '=' in the same word (never
-// an empty one; a flag takes none). Empty when the grammar refuses the arguments.
-std::optional<Options> Grammar(const std::vector<std::string>& args) {
+// an empty one; a flag takes none). Empty when the grammar refuses the arguments. Without
+// `simulated`, --sim and scenarios are unknown words.
+std::optional<Options> Grammar(const std::vector<std::string>& args, bool simulated) {
     struct Named {
         const char* word;
         Action action;
@@ -62,6 +66,7 @@ std::optional<Options> Grammar(const std::vector<std::string>& args) {
         if (a == "--yes" || a == "-y") { o.yes = true; continue; }
         if (a == "--save") { o.set.save = true; continue; }
         if (a == "--watch") { o.watch = true; continue; }
+        if (a == "--sim" && !simulated) return std::nullopt;
         if (a == "--sim" || a == "--trace" || a == "--device" || a == "--timeout" || a == "--count" ||
             a == "--drive" || a == "-d") {
             if (!hasValue) return std::nullopt;
@@ -93,7 +98,7 @@ std::optional<Options> Grammar(const std::vector<std::string>& args) {
             command = true;
             bool known = false;
             for (const Named& c : kCommands)
-                if (a == c.word) o.action = c.action, known = true;
+                if (a == c.word && (simulated || c.action != Action::Scenarios)) o.action = c.action, known = true;
             if (!known) return std::nullopt;
             continue;
         }
@@ -126,21 +131,13 @@ std::optional<Options> Grammar(const std::vector<std::string>& args) {
     return o;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> args(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) args.emplace_back();
-        else args.back() += static_cast<char>(data[i]);
-    }
-    if (size == 0) args.clear();
-    const ParseResult r = ParseArguments(args);
-    const std::optional<Options> expected = Grammar(args);
+void CheckParsing(const std::vector<std::string>& args, std::span<const Scenario> scenarios) {
+    const ParseResult r = ParseArguments(args, scenarios);
+    const std::optional<Options> expected = Grammar(args, !scenarios.empty());
     FUZZ_CHECK(r.error.empty() == expected.has_value());
     if (!r.error.empty()) {
         FUZZ_CHECK(r.error.find_first_of("\r\n") == std::string::npos);  // one line
-        return 0;
+        return;
     }
     const Options& o = r.options;
     const Options& e = *expected;
@@ -151,5 +148,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(o.set.quiet == e.set.quiet && o.set.exactRip == e.set.exactRip);
     FUZZ_CHECK(o.set.realTime == e.set.realTime && o.set.ejectAtPowerOn == e.set.ejectAtPowerOn);
     FUZZ_CHECK(o.set.save == e.set.save);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) args.emplace_back();
+        else args.back() += static_cast<char>(data[i]);
+    }
+    if (size == 0) args.clear();
+    static const std::vector<Scenario> scenarios = ProgramScenarios();
+    CheckParsing(args, scenarios);
+    CheckParsing(args, {});
     return 0;
 }

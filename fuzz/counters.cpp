@@ -66,7 +66,7 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     const QualityGrade grade = ComputeQualityGrade(counters);
     FUZZ_CHECK(grade == ExpectedGrade(counters.errorCount, counters.transferredSectors));
     const Row& row = kRows[grade];
-    FUZZ_CHECK(GradeWordId(grade) == row.wordId && std::string(GradeWord(grade)) == row.word);
+    FUZZ_CHECK(std::string(GradeWordText(WordOfGrade(grade))) == row.word);
     FUZZ_CHECK(pages::GradeWordId(grade) == row.wordId);
     FUZZ_CHECK(pages::LitCells(grade) == grade);
     // The bar in the colour of the grade's band, with its edge and middle colours.

@@ -11,6 +11,7 @@
 
 #include "command/commands.h"
 #include "command/passthrough.h"
+#include "command/storage.h"
 
 namespace vrx::fuzz {
 
@@ -131,19 +132,12 @@ private:
 // Plugs a fuzzed drive in at the seam with a drive opened on it, for one run.
 class FuzzedSession {
 public:
-    explicit FuzzedSession(Input& input) : drive(input) {
-        UseStorage(&drive);
-        OpenDrive('E');
-    }
-    ~FuzzedSession() {
-        OpenDrive(0);
-        ResumeMediaNotification();
-        UseStorage(nullptr);
-    }
-    FuzzedSession(const FuzzedSession&) = delete;
-    FuzzedSession& operator=(const FuzzedSession&) = delete;
+    explicit FuzzedSession(Input& input) : drive(input) { OpenDrive('E'); }
 
     FuzzedDrive drive;
+
+private:
+    StorageScope scope_{drive};
 };
 
 // What a target does with a drive that answers from its input; drive_target.cpp makes it the

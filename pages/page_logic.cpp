@@ -1,5 +1,7 @@
 #include "pages/page_logic.h"
 
+#include "resources/resource.h"
+
 namespace pages {
 
 using vrx::ExactRipMode;
@@ -55,21 +57,25 @@ SettingWrites WritesFor(const SettingClick& c, bool quietForced, bool realTimeRe
     return vrx::WritesFor(asked, c.save, quietForced, realTimeRefused);
 }
 
-unsigned GradeWordId(vrx::QualityGrade grade) { return vrx::GradeWordId(grade); }
-
-std::optional<CountdownTick> NextCountdownTick(std::uint32_t elapsedMs) {
-    if (elapsedMs > 24000) return std::nullopt;
-    const std::uint32_t elapsed = elapsedMs + 1000;
-    return CountdownTick{elapsed, static_cast<int>((25000 - elapsed) / 1000)};
+unsigned GradeWordId(vrx::QualityGrade grade) {
+    switch (vrx::WordOfGrade(grade)) {
+        case vrx::GradeWord::Perfect: return IDS_GRADE_PERFECT;
+        case vrx::GradeWord::Better: return IDS_GRADE_BETTER;
+        case vrx::GradeWord::Good: return IDS_GRADE_GOOD;
+        case vrx::GradeWord::NotGood: return IDS_GRADE_NOT_GOOD;
+        case vrx::GradeWord::Bad: return IDS_GRADE_BAD;
+        case vrx::GradeWord::Fatal: break;
+    }
+    return IDS_GRADE_FATAL;
 }
 
 VerdictDisplay DisplayOf(vrx::PowerVerdict verdict) {
     switch (verdict) {
-        case vrx::PowerVerdict::Enough: return {229, 0x008000};
-        case vrx::PowerVerdict::SlightlyNotEnough: return {228, 0x0082FF};
+        case vrx::PowerVerdict::Enough: return {IDS_POWER_ENOUGH, 0x008000};
+        case vrx::PowerVerdict::SlightlyNotEnough: return {IDS_POWER_SLIGHTLY_NOT_ENOUGH, 0x0082FF};
         case vrx::PowerVerdict::NotEnough: break;
     }
-    return {227, 0x0000FF};
+    return {IDS_POWER_NOT_ENOUGH, 0x0000FF};
 }
 
 std::array<IndicatorCell, 8> IndicatorCells(int width, int height) {

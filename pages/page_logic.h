@@ -1,11 +1,10 @@
 // The pages' decisions, as plain functions of values: what the controls show for what the
-// drive reports, what a click sends, the countdown and the verdict, and the indicator's
-// geometry. The dialogs only move values between their controls and these.
+// drive reports, what a click sends, the string ids of grades and verdicts (the command layer
+// decides them), and the indicator's geometry. The dialogs only move values between their controls and these.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "command/commands.h"
 #include "command/quality.h"
@@ -66,22 +65,14 @@ SettingWrites WritesFor(const SettingClick& click, bool quietForced, bool realTi
 
 // ---- Status page -----------------------------------------------------------------------
 
-// String id of the grade's word (166 "Perfect" to 171 "Fatal").
+// String id of the grade's word (IDS_GRADE_PERFECT to IDS_GRADE_FATAL).
 unsigned GradeWordId(vrx::QualityGrade grade);
 
 // ---- Utility page ----------------------------------------------------------------------
 
-inline constexpr std::uint32_t kCountdownTicks = 25;  // ticks shown before the verdict
+// The countdown is the command layer's (vrx::NextCountdownTick).
 
-// One countdown tick: the elapsed time after it and the seconds to show, or nullopt at the
-// tick that ends the countdown (the 26th).
-struct CountdownTick {
-    std::uint32_t elapsedMs;
-    int secondsLeft;
-};
-std::optional<CountdownTick> NextCountdownTick(std::uint32_t elapsedMs);
-
-// The verdict's string id and text colour (COLORREF, 0x00BBGGRR).
+// The verdict's string id (IDS_POWER_ENOUGH, ...) and text colour (COLORREF, 0x00BBGGRR).
 struct VerdictDisplay {
     unsigned stringId;
     std::uint32_t colour;

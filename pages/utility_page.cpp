@@ -62,12 +62,12 @@ void CUtilityDialog::RunPowerCheck() {
     m_elapsed = 0;
     m_resultColour = 0;
     m_counting = true;
-    SetTimer(hwnd_, kCountdownTimer, 1000, nullptr);
+    SetTimer(hwnd_, kCountdownTimer, static_cast<UINT>(vrx::kCountdownTick.count()), nullptr);
 }
 
 void CUtilityDialog::OnTimer() {
     if (!m_counting) return;
-    if (const auto tick = pages::NextCountdownTick(m_elapsed)) {
+    if (const auto tick = vrx::NextCountdownTick(m_elapsed)) {
         m_elapsed = tick->elapsedMs;
         wchar_t text[1024];  // wsprintf writes at most 1024 characters
         wsprintfW(text, ui::LoadText(IDS_COUNTDOWN).c_str(), tick->secondsLeft);

@@ -2,7 +2,7 @@
 // DISCPANEL_SIM (default "two"); DISCPANEL_SIM_TRACE names a file for the drive's trace.
 #include <cstdlib>
 
-#include "command/commands.h"
+#include "command/storage.h"
 #include "shell/app.h"
 #include "sim/sim.h"
 
@@ -12,5 +12,5 @@ void PrepareStorage() {
     if (!vrx::sim::LoadScenario(computer, scenario && *scenario ? scenario : "two")) vrx::sim::LoadScenario(computer, "two");
     if (const char* trace = std::getenv("DISCPANEL_SIM_TRACE")) computer.TraceToFile(trace);
     computer.UseRealTime(true);
-    vrx::UseStorage(&computer);
+    static vrx::StorageScope scope(computer);  // for the whole process
 }

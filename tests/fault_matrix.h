@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resource.h"
+#include "resources/resource.h"
 
 namespace faults {
 
@@ -29,7 +29,7 @@ struct Sent {
 struct Case {
     const char* name;      // the test's name
     const char* fault;     // what goes wrong
-    const char* scenario;  // the simulated set-up (discctl scenarios)
+    const char* scenario;  // the simulated set-up (discctl-sim scenarios)
     Program program;
     // discctl: its arguments. discpanel: "start" (the window opens), "every-page" (Status tab
     // with two ticks and Clear; Utility's Eject, forced eject and defaults, each confirmed;
@@ -39,131 +39,166 @@ struct Case {
     // left by a copy that crashed, then ejects twice.
     const char* action;
 
-    // What must come of it.
-    int exitCode;          // discctl; discpop (after Exit)
-    const char* says;      // discctl: its one line on stderr when it begins "discctl: ", else a line
+    // What must come of it; a row names those of its program.
+    int exitCode = 0;      // discctl; discpop (after Exit)
+    const char* says = ""; // discctl: its one line on stderr when it begins "discctl: ", else a line
                            // of its output (and nothing on stderr)
-    unsigned shows;        // discpanel: the string the action leaves on screen, 0 for an empty text:
+    unsigned shows = 0;    // discpanel: the string the action leaves on screen, 0 for an empty text:
                            // start: the no-drive text; every-page: the Status page's heading;
                            // power-check: the result (colour by verdict); status-poll: the grade
-    unsigned box;          // discpanel: the last message box's string (0: none came)
-    int drives;            // discpanel: items in the drive box afterwards; discpop: discs ejected
-    char open;             // discpanel: the drive open afterwards (0: none)
+    unsigned box = 0;      // discpanel: the last message box's string (0: none came)
+    int drives = 0;        // discpanel: items in the drive box afterwards; discpop: discs ejected
+    char open = 0;         // discpanel: the drive open afterwards (0: none)
     Sent sent[2];
 };
 
 inline constexpr Case kCases[] = {
     // --- the drive removed between the scan and the open ---------------------------------------
-    {"GoneAfterProbe_Get", "drive removed between the probe and the open", "gone-after-probe", Program::Discctl,
-     "get", 1, "discctl: drive E: cannot be opened (no such device)", 0, 0, 0, 0, {{"E: 3C 02 F1", 2}, {"E: 3C 01 F4", 0}}},
-    {"GoneAfterScan_EveryPage", "drive removed between the scan and the open: nothing is sent to it",
-     "gone-after-scan", Program::Discpanel, "every-page", 0, "", IDS_NO_REAL_TIME, IDS_CONFIRM_DEFAULTS, 1, 0,
-     {{"E: ", 3}, {"not carried out", 0}}},
-    {"GoneAfterScan_Eject", "drive removed between the probe and the eject: nothing ejected, nothing shown",
-     "gone-after-scan", Program::Discpop, "eject-twice", 0, "", 0, 0, 0, 0, {{"E: 3C 02 F1", 2}, {"E: 1B", 0}}},
+    {.name = "GoneAfterProbe_Get", .fault = "drive removed between the probe and the open",
+     .scenario = "gone-after-probe", .program = Program::Discctl, .action = "get", .exitCode = 1,
+     .says = "discctl: drive E: cannot be opened (no such device)", .sent = {{"E: 3C 02 F1", 2}, {"E: 3C 01 F4", 0}}},
+    {.name = "GoneAfterScan_EveryPage", .fault = "drive removed between the scan and the open: nothing is sent to it",
+     .scenario = "gone-after-scan", .program = Program::Discpanel, .action = "every-page", .shows = IDS_NO_REAL_TIME,
+     .box = IDS_CONFIRM_DEFAULTS, .drives = 1, .open = 0, .sent = {{"E: ", 3}, {"not carried out", 0}}},
+    {.name = "GoneAfterScan_Eject",
+     .fault = "drive removed between the probe and the eject: nothing ejected, nothing shown",
+     .scenario = "gone-after-scan", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 0,
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 1B", 0}}},
 
     // --- removed in the middle of the bus-power test ---------------------------------------------
-    {"NoPower_PowerTest", "drive drops off the bus during the power test", "no-power", Program::Discctl,
-     "--yes power-test", 0, "Power supply is not enough.", 0, 0, 0, 0, {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
-    {"NoPower_PowerCheck", "drive drops off the bus during the power test: red verdict, re-scan, none selected",
-     "no-power", Program::Discpanel, "power-check", 0, "", IDS_POWER_NOT_ENOUGH, IDS_INSERT_DISC, 0, 0,
-     {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
+    {.name = "NoPower_PowerTest", .fault = "drive drops off the bus during the power test", .scenario = "no-power",
+     .program = Program::Discctl, .action = "--yes power-test", .exitCode = 0, .says = "Power supply is not enough.",
+     .sent = {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
+    {.name = "NoPower_PowerCheck",
+     .fault = "drive drops off the bus during the power test: red verdict, re-scan, none selected",
+     .scenario = "no-power", .program = Program::Discpanel, .action = "power-check", .shows = IDS_POWER_NOT_ENOUGH,
+     .box = IDS_INSERT_DISC, .drives = 0, .open = 0, .sent = {{"E: 3C 02 E6", 0}, {"not carried out", 1}}},
 
     // --- removed while the counters are polled -----------------------------------------------
-    {"GoneWhilePolling_StatusWatch", "drive removed while status --watch polls", "gone-while-polling",
-     Program::Discctl, "status --watch --count 5", 1,
-     "discctl: drive E: did not report its settings; the request was not carried out (the drive did not answer, or "
-     "the system refused it)",
-     0,
-     0, 0, 0, {{"E: 3C 02 F5", 2}, {"not carried out", 1}}},
-    {"GoneWhilePolling_StatusTab", "drive removed while the Status tab polls: the last counters stay",
-     "gone-while-polling", Program::Discpanel, "status-poll", 0, "", IDS_GRADE_NOT_GOOD, 0, 1, 'E',
-     {{"E: 3C 02 F5", 2}, {"not carried out", 2}}},
+    {.name = "GoneWhilePolling_StatusWatch", .fault = "drive removed while status --watch polls",
+     .scenario = "gone-while-polling", .program = Program::Discctl, .action = "status --watch --count 5",
+     .exitCode = 1,
+     .says = "discctl: drive E: did not report its settings; the request was not carried out (the drive did not "
+             "answer, or the system refused it)",
+     .sent = {{"E: 3C 02 F5", 2}, {"not carried out", 1}}},
+    {.name = "GoneWhilePolling_StatusTab",
+     .fault = "drive removed while the Status tab polls: the last counters stay", .scenario = "gone-while-polling",
+     .program = Program::Discpanel, .action = "status-poll", .shows = IDS_GRADE_NOT_GOOD, .box = 0, .drives = 1,
+     .open = 'E', .sent = {{"E: 3C 02 F5", 2}, {"not carried out", 2}}},
 
     // --- unit attention on every command: bounded re-sends -------------------------------------
-    {"AttentionForever_Get", "unit attention on every command: 8 re-sends, then not supported",
-     "attention-forever", Program::Discctl, "get", 3, "discctl: no supported drive found (discctl doctor says why)",
-     0, 0, 0, 0, {{"E: 3C 02 F1", 9}, {"E: 3C 01 F4", 0}}},
-    {"AttentionForever_Start", "unit attention on every command: 8 re-sends per probe, no drive",
-     "attention-forever", Program::Discpanel, "start", 0, "", IDS_NO_DRIVE, 0, 0, 0, {{"E: 3C 02 F1", 9}, {"E: 12", 0}}},
-    {"AttentionForever_Eject", "unit attention on every command: one read, no re-send, nothing ejected",
-     "attention-forever", Program::Discpop, "eject", 0, "", 0, 0, 0, 0, {{"E: 3C 02 F1", 1}, {"E: 1B", 0}}},
+    {.name = "AttentionForever_Get", .fault = "unit attention on every command: 8 re-sends, then not supported",
+     .scenario = "attention-forever", .program = Program::Discctl, .action = "get", .exitCode = 3,
+     .says = "discctl: no supported drive found (discctl doctor says why)",
+     .sent = {{"E: 3C 02 F1", 9}, {"E: 3C 01 F4", 0}}},
+    {.name = "AttentionForever_Start", .fault = "unit attention on every command: 8 re-sends per probe, no drive",
+     .scenario = "attention-forever", .program = Program::Discpanel, .action = "start", .shows = IDS_NO_DRIVE,
+     .box = 0, .drives = 0, .open = 0, .sent = {{"E: 3C 02 F1", 9}, {"E: 12", 0}}},
+    {.name = "AttentionForever_Eject",
+     .fault = "unit attention on every command: one read, no re-send, nothing ejected",
+     .scenario = "attention-forever", .program = Program::Discpop, .action = "eject", .exitCode = 0, .drives = 0,
+     .sent = {{"E: 3C 02 F1", 1}, {"E: 1B", 0}}},
 
     // --- becoming ready for ever: bounded wait ---------------------------------------------------
-    {"NeverReady_PowerTest", "disc becoming ready for ever: 60 pauses per wait, then no disc", "never-ready",
-     Program::Discctl, "--yes power-test", 1, "discctl: No disc is found.", 0, 0, 0, 0, {{"E: 51", 61}, {"E: 3B", 0}}},
-    {"NeverReady_PowerCheck", "disc becoming ready for ever: 60 pauses per wait, then 'No disc is found.'",
-     "never-ready", Program::Discpanel, "power-check", 0, "", 0, IDS_NO_DISC, 1, 'E', {{"E: 51", 123}, {"E: 3B", 0}}},
-    {"NeverReady_Eject", "disc becoming ready for ever: the tray still opens", "never-ready", Program::Discpop,
-     "eject-twice", 0, "", 0, 0, 1, 0, {{"E: 1B", 1}, {"E: 3C 02 F1", 2}}},
+    {.name = "NeverReady_PowerTest", .fault = "disc becoming ready for ever: 60 pauses per wait, then no disc",
+     .scenario = "never-ready", .program = Program::Discctl, .action = "--yes power-test", .exitCode = 1,
+     .says = "discctl: No disc is found.", .sent = {{"E: 51", 61}, {"E: 3B", 0}}},
+    {.name = "NeverReady_PowerCheck",
+     .fault = "disc becoming ready for ever: 60 pauses per wait, then 'No disc is found.'", .scenario = "never-ready",
+     .program = Program::Discpanel, .action = "power-check", .shows = 0, .box = IDS_NO_DISC, .drives = 1, .open = 'E',
+     .sent = {{"E: 51", 123}, {"E: 3B", 0}}},
+    {.name = "NeverReady_Eject", .fault = "disc becoming ready for ever: the tray still opens",
+     .scenario = "never-ready", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 1,
+     .sent = {{"E: 1B", 1}, {"E: 3C 02 F1", 2}}},
 
     // --- every letter failing to open ---------------------------------------------------------------
-    {"Unopenable_List", "no letter opens", "unopenable", Program::Discctl, "list", 3,
-     "No supported drive found (discctl doctor says why).", 0, 0, 0, 0, {{":", 0}, {":", 0}}},
-    {"Unopenable_GetDriveE", "no letter opens, a drive asked for by letter", "unopenable", Program::Discctl,
-     "--drive E get", 3, "discctl: drive E: permission denied", 0, 0, 0, 0,
-     {{":", 0}, {":", 0}}},
-    {"Unopenable_Start", "no letter opens", "unopenable", Program::Discpanel, "start", 0, "", IDS_NO_DRIVE, 0, 0, 0,
-     {{":", 0}, {":", 0}}},
-    {"Unopenable_Eject", "no letter opens", "unopenable", Program::Discpop, "eject", 0, "", 0, 0, 0, 0,
-     {{":", 0}, {":", 0}}},
+    {.name = "Unopenable_List", .fault = "no letter opens", .scenario = "unopenable", .program = Program::Discctl,
+     .action = "list", .exitCode = 3, .says = "No supported drive found (discctl doctor says why).",
+     .sent = {{":", 0}, {":", 0}}},
+    {.name = "Unopenable_GetDriveE", .fault = "no letter opens, a drive asked for by letter",
+     .scenario = "unopenable", .program = Program::Discctl, .action = "--drive E get", .exitCode = 3,
+     .says = "discctl: drive E: permission denied", .sent = {{":", 0}, {":", 0}}},
+    {.name = "Unopenable_Start", .fault = "no letter opens", .scenario = "unopenable", .program = Program::Discpanel,
+     .action = "start", .shows = IDS_NO_DRIVE, .box = 0, .drives = 0, .open = 0, .sent = {{":", 0}, {":", 0}}},
+    {.name = "Unopenable_Eject", .fault = "no letter opens", .scenario = "unopenable", .program = Program::Discpop,
+     .action = "eject", .exitCode = 0, .drives = 0, .sent = {{":", 0}, {":", 0}}},
 
     // --- short, garbage and all-0xFF answers (the bridge identity still whole) --------------------
     // The layer zero-fills every buffer before a read: what was not transferred reads as 0.
-    {"ShortAnswers_Get", "answers of 4 bytes: the rest reads as zeros", "short-answers", Program::Discctl, "get", 0,
-     "  Real-time ExactRip:   not supported by this drive", 0, 0, 0, 0, {{"E: 3C 01 F4", 1}, {"not carried out", 0}}},
-    {"ShortAnswers_Status", "answers of 4 bytes: no real-time support reported", "short-answers", Program::Discctl,
-     "status", 0, "Does not support Real Time Exact Rip.", 0, 0, 0, 0, {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
-    {"ShortAnswers_EveryPage", "answers of 4 bytes", "short-answers", Program::Discpanel, "every-page", 0, "",
-     IDS_NO_REAL_TIME, IDS_CONFIRM_DEFAULTS, 1, 'E', {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
+    {.name = "ShortAnswers_Get", .fault = "answers of 4 bytes: the rest reads as zeros", .scenario = "short-answers",
+     .program = Program::Discctl, .action = "get", .exitCode = 0,
+     .says = "  Real-time ExactRip:   not supported by this drive",
+     .sent = {{"E: 3C 01 F4", 1}, {"not carried out", 0}}},
+    {.name = "ShortAnswers_Status", .fault = "answers of 4 bytes: no real-time support reported",
+     .scenario = "short-answers", .program = Program::Discctl, .action = "status", .exitCode = 0,
+     .says = "Does not support Real Time Exact Rip.", .sent = {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
+    {.name = "ShortAnswers_EveryPage", .fault = "answers of 4 bytes", .scenario = "short-answers",
+     .program = Program::Discpanel, .action = "every-page", .shows = IDS_NO_REAL_TIME, .box = IDS_CONFIRM_DEFAULTS,
+     .drives = 1, .open = 'E', .sent = {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
     // INQUIRY cut short leaves no vendor: IsMakerDrive is false, which the check takes for a
     // drive that has gone (red, re-scan; the drive is found again).
-    {"ShortAnswers_PowerCheck", "answers of 4 bytes, the INQUIRY at the end of the test too", "short-answers",
-     Program::Discpanel, "power-check", 0, "", IDS_POWER_NOT_ENOUGH, IDS_INSERT_DISC, 1, 'E',
-     {{"E: 3C 02 E6 01", 0}, {"not carried out", 0}}},
-    {"GarbageAnswers_Get", "meaningless answers, decoded as the drive sent them", "garbage-answers",
-     Program::Discctl, "get", 0, "  ExactRip:             Master Mode", 0, 0, 0, 0, {{"E: 3C 01 F4", 1}, {"E: ", 3}}},
-    {"GarbageAnswers_Status", "meaningless counters: every field within its range", "garbage-answers",
-     Program::Discctl, "status", 0, "  Last sector:          65830:54:12", 0, 0, 0, 0, {{"E: 3C 02 F5", 1}, {"E: ", 4}}},
-    {"GarbageAnswers_StatusTab", "meaningless counters", "garbage-answers", Program::Discpanel, "status-poll", 0, "",
-     IDS_GRADE_FATAL, 0, 1, 'E', {{"E: 3C 02 F5", 4}, {"not carried out", 0}}},
-    {"FfAnswers_Status", "all-0xFF counters", "ff-answers", Program::Discctl, "status", 0,
-     "  Last sector:          954437:10:45", 0, 0, 0, 0, {{"E: 3C 02 F5", 1}, {"not carried out", 0}}},
-    {"FfAnswers_StatusTab", "all-0xFF counters", "ff-answers", Program::Discpanel, "status-poll", 0, "",
-     IDS_GRADE_FATAL, 0, 1, 'E', {{"E: 3C 02 F5", 4}, {"not carried out", 0}}},
-    {"FfAnswers_PowerTest", "all-0xFF answers: the INQUIRY names no maker's drive", "ff-answers", Program::Discctl,
-     "--yes power-test", 0, "Power supply is not enough.", 0, 0, 0, 0, {{"E: 3C 02 E6 01", 0}, {"E: 3B 02 E6 01", 1}}},
-    {"FfAnswers_Eject", "all-0xFF answers: discpop reads nothing but the identity", "ff-answers", Program::Discpop,
-     "eject-twice", 0, "", 0, 0, 1, 0, {{"E: 1B", 1}, {"not carried out", 0}}},
+    {.name = "ShortAnswers_PowerCheck", .fault = "answers of 4 bytes, the INQUIRY at the end of the test too",
+     .scenario = "short-answers", .program = Program::Discpanel, .action = "power-check",
+     .shows = IDS_POWER_NOT_ENOUGH, .box = IDS_INSERT_DISC, .drives = 1, .open = 'E',
+     .sent = {{"E: 3C 02 E6 01", 0}, {"not carried out", 0}}},
+    {.name = "GarbageAnswers_Get", .fault = "meaningless answers, decoded as the drive sent them",
+     .scenario = "garbage-answers", .program = Program::Discctl, .action = "get", .exitCode = 0,
+     .says = "  ExactRip:             Master Mode", .sent = {{"E: 3C 01 F4", 1}, {"E: ", 3}}},
+    {.name = "GarbageAnswers_Status", .fault = "meaningless counters: every field within its range",
+     .scenario = "garbage-answers", .program = Program::Discctl, .action = "status", .exitCode = 0,
+     .says = "  Last sector:          65830:54:12", .sent = {{"E: 3C 02 F5", 1}, {"E: ", 4}}},
+    {.name = "GarbageAnswers_StatusTab", .fault = "meaningless counters", .scenario = "garbage-answers",
+     .program = Program::Discpanel, .action = "status-poll", .shows = IDS_GRADE_FATAL, .box = 0, .drives = 1,
+     .open = 'E', .sent = {{"E: 3C 02 F5", 4}, {"not carried out", 0}}},
+    {.name = "FfAnswers_Status", .fault = "all-0xFF counters", .scenario = "ff-answers", .program = Program::Discctl,
+     .action = "status", .exitCode = 0, .says = "  Last sector:          954437:10:45",
+     .sent = {{"E: 3C 02 F5", 1}, {"not carried out", 0}}},
+    {.name = "FfAnswers_StatusTab", .fault = "all-0xFF counters", .scenario = "ff-answers",
+     .program = Program::Discpanel, .action = "status-poll", .shows = IDS_GRADE_FATAL, .box = 0, .drives = 1,
+     .open = 'E', .sent = {{"E: 3C 02 F5", 4}, {"not carried out", 0}}},
+    {.name = "FfAnswers_PowerTest", .fault = "all-0xFF answers: the INQUIRY names no maker's drive",
+     .scenario = "ff-answers", .program = Program::Discctl, .action = "--yes power-test", .exitCode = 0,
+     .says = "Power supply is not enough.", .sent = {{"E: 3C 02 E6 01", 0}, {"E: 3B 02 E6 01", 1}}},
+    {.name = "FfAnswers_Eject", .fault = "all-0xFF answers: discpop reads nothing but the identity",
+     .scenario = "ff-answers", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 1,
+     .sent = {{"E: 1B", 1}, {"not carried out", 0}}},
 
     // --- DeviceIoControl failing -----------------------------------------------------------------------
-    {"RefusedRequests_Get", "every request refused by the system: not re-sent", "refused-requests",
-     Program::Discctl, "get", 3, "discctl: no supported drive found (discctl doctor says why)", 0, 0, 0, 0,
-     {{"not carried out", 1}, {"E: 3C 01 F4", 0}}},
-    {"RefusedRequests_Doctor", "every request refused by the system", "refused-requests", Program::Discctl,
-     "doctor", 3,
-     "E:  not recognised: the bridge identity read failed (the request was not carried out (the drive did not "
-     "answer, or the system refused it)), which does not tell whether it is a VRX-K210; try again in a few seconds, "
-     "or unplug the drive, plug it in again and run discctl doctor",
-     0, 0, 0, 0, {{"not carried out", 1}, {"E: 3C 01 F4", 0}}},
-    {"RefusedRequests_Start", "every request refused by the system", "refused-requests", Program::Discpanel, "start",
-     0, "", IDS_NO_DRIVE, 0, 0, 0, {{"not carried out", 1}, {"E: 12", 0}}},
-    {"RefusedRequests_Eject", "every request refused by the system", "refused-requests", Program::Discpop, "eject", 0,
-     "", 0, 0, 0, 0, {{"not carried out", 1}, {"E: 1B", 0}}},
+    {.name = "RefusedRequests_Get", .fault = "every request refused by the system: not re-sent",
+     .scenario = "refused-requests", .program = Program::Discctl, .action = "get", .exitCode = 3,
+     .says = "discctl: no supported drive found (discctl doctor says why)",
+     .sent = {{"not carried out", 1}, {"E: 3C 01 F4", 0}}},
+    {.name = "RefusedRequests_Doctor", .fault = "every request refused by the system", .scenario = "refused-requests",
+     .program = Program::Discctl, .action = "doctor", .exitCode = 3,
+     .says = "E:  not recognised: the bridge identity read failed (the request was not carried out (the drive did "
+             "not answer, or the system refused it)), which does not tell whether it is a VRX-K210; try again in a few "
+             "seconds, or unplug the drive, plug it in again and run discctl doctor",
+     .sent = {{"not carried out", 1}, {"E: 3C 01 F4", 0}}},
+    {.name = "RefusedRequests_Start", .fault = "every request refused by the system", .scenario = "refused-requests",
+     .program = Program::Discpanel, .action = "start", .shows = IDS_NO_DRIVE, .box = 0, .drives = 0, .open = 0,
+     .sent = {{"not carried out", 1}, {"E: 12", 0}}},
+    {.name = "RefusedRequests_Eject", .fault = "every request refused by the system", .scenario = "refused-requests",
+     .program = Program::Discpop, .action = "eject", .exitCode = 0, .drives = 0,
+     .sent = {{"not carried out", 1}, {"E: 1B", 0}}},
 
     // --- a sense area of zeros with a non-zero status ------------------------------------------------
     // The power-on unit attention arrives without its sense: a failure, not a unit attention.
-    {"SenseLost_Get", "CHECK CONDITION with an all-zero sense area: a failure, not re-sent", "sense-lost",
-     Program::Discctl, "get", 3, "discctl: no supported drive found (discctl doctor says why)", 0, 0, 0, 0,
-     {{"E: 3C 02 F1", 1}, {"E: 12", 0}}},
-    {"SenseLost_Start", "CHECK CONDITION with an all-zero sense area", "sense-lost", Program::Discpanel, "start", 0,
-     "", IDS_NO_DRIVE, 0, 0, 0, {{"E: 3C 02 F1", 1}, {"E: 12", 0}}},
-    {"SenseLost_Eject", "CHECK CONDITION with an all-zero sense area: discpop ejects at the second try",
-     "sense-lost", Program::Discpop, "eject-twice", 0, "", 0, 0, 1, 0, {{"E: 3C 02 F1", 2}, {"E: 1B", 1}}},
+    {.name = "SenseLost_Get", .fault = "CHECK CONDITION with an all-zero sense area: a failure, not re-sent",
+     .scenario = "sense-lost", .program = Program::Discctl, .action = "get", .exitCode = 3,
+     .says = "discctl: no supported drive found (discctl doctor says why)",
+     .sent = {{"E: 3C 02 F1", 1}, {"E: 12", 0}}},
+    {.name = "SenseLost_Start", .fault = "CHECK CONDITION with an all-zero sense area", .scenario = "sense-lost",
+     .program = Program::Discpanel, .action = "start", .shows = IDS_NO_DRIVE, .box = 0, .drives = 0, .open = 0,
+     .sent = {{"E: 3C 02 F1", 1}, {"E: 12", 0}}},
+    {.name = "SenseLost_Eject",
+     .fault = "CHECK CONDITION with an all-zero sense area: discpop ejects at the second try",
+     .scenario = "sense-lost", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 1,
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 1B", 1}}},
 
     // --- a tray tool started over a stale atom ---------------------------------------------------------
-    {"StaleAtom_Start", "a mark left by a copy that crashed", "two", Program::Discpop, "stale-atom", 0, "", 0, 0, 1,
-     0, {{"E: 1B", 1}, {"G: ", 1}}},
+    {.name = "StaleAtom_Start", .fault = "a mark left by a copy that crashed", .scenario = "two",
+     .program = Program::Discpop, .action = "stale-atom", .exitCode = 0, .drives = 1,
+     .sent = {{"E: 1B", 1}, {"G: ", 1}}},
 };
 
 // How a case is named in test output.

@@ -8,8 +8,10 @@
 // Shell_NotifyIconA call ("shell: ...").
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "command/storage.h"
 #include "sim/sim.h"
 #include "trayeject/system_calls.h"
 
@@ -26,10 +28,10 @@ public:
         computer_.ExpectTimeout(0x3C, std::chrono::seconds(10));
         computer_.ExpectTimeout(0x1B, std::chrono::seconds(15));
         if (const char* path = std::getenv("DISCPOP_SIM_TRACE"); path && *path) trace_ = std::fopen(path, "w");
-        vrx::UseStorage(&computer_);
+        scope_.emplace(computer_);
     }
     ~Simulation() {
-        vrx::UseStorage(nullptr);
+        scope_.reset();
         if (trace_) std::fclose(trace_);
     }
 
@@ -51,6 +53,7 @@ public:
 
 private:
     vrx::sim::Computer computer_;
+    std::optional<vrx::StorageScope> scope_;  // the computer in use, for the whole process
     std::FILE* trace_ = nullptr;
     std::size_t entriesWritten_ = 0, violationsWritten_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "cli/discctl.h"
+#include "cli/program.h"
+#include "cli/program_sim.h"
 #include "json_parse.h"
 #include "pages/page_logic.h"
 #include "sim_fixture.h"
@@ -12,7 +14,16 @@ namespace vrx::testing {
 namespace {
 
 using cli::Action;
-using cli::ParseArguments;
+
+// The simulated set-ups, as discctl-sim has them.
+const std::vector<cli::Scenario>& Scenarios() {
+    static const std::vector<cli::Scenario> scenarios = cli::ProgramScenarios();
+    return scenarios;
+}
+
+// The arguments as discctl-sim parses them; the shipped discctl's parsing (no scenarios) is
+// tested apart.
+cli::ParseResult ParseArguments(const std::vector<std::string>& args) { return cli::ParseArguments(args, Scenarios()); }
 
 TEST(DiscctlArguments, Parsed) {
     auto p = ParseArguments({"--sim", "two", "-d", "g:", "--json", "set", "quiet=off", "exactrip=master",
@@ -43,6 +54,40 @@ TEST(DiscctlArguments, Parsed) {
     EXPECT_EQ(q.options.count, 3);
     EXPECT_EQ(ParseArguments({"--drive=g:", "get"}).options.drive, 'G');
     EXPECT_EQ(ParseArguments({"--trace", "t.txt", "get"}).error, "") << "the trace works on the real drives too";
+}
+
+// set takes the words that get prints: one table per mode, in the order of its enum.
+TEST(DiscctlArguments, ModeWordsNameTheirModes) {
+    for (QuietMode m : {QuietMode::Off, QuietMode::Performance, QuietMode::Quiet, QuietMode::PersistentQuiet})
+        EXPECT_EQ(ParseArguments({"set", std::string("quiet=") + NameOf(m).word}).options.set.quiet, m) << NameOf(m).word;
+    for (ExactRipMode m : {ExactRipMode::Off, ExactRipMode::Perfect, ExactRipMode::Master})
+        EXPECT_EQ(ParseArguments({"set", std::string("exactrip=") + NameOf(m).word}).options.set.exactRip, m)
+            << NameOf(m).word;
+    EXPECT_STREQ(NameOf(QuietMode::PersistentQuiet).word, "persistent");
+    EXPECT_STREQ(NameOf(QuietMode::PersistentQuiet).text, "Persistent Quiet Mode");
+    EXPECT_STREQ(NameOf(ExactRipMode::Master).text, "Master Mode");
+}
+
+// The shipped discctl carries no simulated drive: it knows neither --sim nor the command
+// scenarios, and its --help names neither; discctl-sim's does.
+TEST(DiscctlArguments, TheShippedProgramHasNoSimulatedDrive) {
+    EXPECT_EQ(cli::ParseArguments({"--sim", "one", "get"}).error, "unknown option \"--sim\"");
+    EXPECT_EQ(cli::ParseArguments({"--sim=one", "get"}).error, "unknown option \"--sim=one\"");
+    EXPECT_EQ(cli::ParseArguments({"scenarios"}).error, "unknown command \"scenarios\" (see 'discctl --help')");
+    EXPECT_EQ(cli::ParseArguments({"--json", "scenarios"}).error, "unknown command \"scenarios\" (see 'discctl --help')");
+    const std::string shipped = cli::UsageText(), simulated = cli::UsageText(true);
+    for (const char* word : {"--sim", "scenario", "simulated"}) {
+        EXPECT_EQ(shipped.find(word), std::string::npos) << word;
+        EXPECT_NE(simulated.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(shipped.rfind("Usage: discctl [options]", 0), 0u);
+    EXPECT_EQ(simulated.rfind("Usage: discctl-sim [options]", 0), 0u);
+
+    std::ostringstream out, err;
+    std::istringstream in;
+    cli::Console console{out, err, in, false, nullptr};
+    EXPECT_EQ(cli::Run(cli::ParseArguments({"--help"}).options, console), 0);
+    EXPECT_EQ(out.str(), shipped) << "the help of a program without scenarios";
 }
 
 TEST(DiscctlArguments, Refused) {
@@ -92,7 +137,8 @@ protected:
         in.str(answers);
         const cli::ParseResult p = ParseArguments(args);
         EXPECT_EQ(p.error, "");
-        cli::Console console{out, err, in, !answers.empty(), &computer};
+        cli::SimulatedComputer simulated(computer);
+        cli::Console console{out, err, in, !answers.empty(), &simulated};
         const int code = cli::Run(p.options, console);
         OpenDrive(0);
         return code;
@@ -160,19 +206,17 @@ TEST_F(Discctl, PowerTestVerdicts) {
                  {"no-power", "Power supply is not enough."}};
     for (const Case& c : cases) {
         sim::Computer fresh;
-        UseStorage(&fresh);
+        StorageScope scope(fresh);
         sim::LoadScenario(fresh, c.scenario);
         std::ostringstream o, e;
         std::istringstream i;
-        cli::Console console{o, e, i, false, &fresh};
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, false, &simulated};
         EXPECT_EQ(cli::Run(ParseArguments({"--yes", "power-test"}).options, console), 0) << c.scenario;
         EXPECT_NE(o.str().find(c.verdict), std::string::npos) << c.scenario << ": " << o.str();
         EXPECT_FALSE(fresh.MediaNotificationOff('E')) << c.scenario << ": notification left off";
-        OpenDrive(0);
-        ResumeMediaNotification();
         EXPECT_TRUE(fresh.Violations().empty()) << c.scenario;
     }
-    UseStorage(&computer);
 }
 
 TEST_F(Discctl, ConfirmationsGuardForcedEjectAndDefaults) {
@@ -196,10 +240,9 @@ TEST_F(Discctl, NoDriveAndUnsupportedDrive) {
     EXPECT_FALSE(computer.Vrx('E')->TrayOpen());
 
     sim::Computer empty;
-    UseStorage(&empty);
+    StorageScope scope(empty);
     EXPECT_EQ(Run({"get"}), cli::kExitNoDrive);
     EXPECT_EQ(err.str(), "discctl: no supported drive found (discctl doctor says why)\n");
-    UseStorage(&computer);
 }
 
 TEST_F(Discctl, DriveThatStopsAnsweringIsAOneLineError) {
@@ -256,12 +299,13 @@ TEST_F(Discctl, PowerTestThatDidNotRunIsAnError) {
     };
     for (const Case& c : cases) {
         sim::Computer fresh;
-        UseStorage(&fresh);
+        StorageScope scope(fresh);
         fresh.AttachDevice('E', std::make_unique<RefusingDrive>(std::map<std::string, sim::Sense>{
                                     {c.refused, {5, 0x20, 0x00}}}));
         std::ostringstream o, e;
         std::istringstream i;
-        cli::Console console{o, e, i, false, &fresh};
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, false, &simulated};
         EXPECT_EQ(cli::Run(ParseArguments({"--json", "--yes", "power-test"}).options, console), cli::kExitDriveFailed)
             << c.refused;
         EXPECT_EQ(e.str(), c.says);
@@ -273,10 +317,7 @@ TEST_F(Discctl, PowerTestThatDidNotRunIsAnError) {
         if (std::string(c.refused) == "3B 02 E6 01") {
             EXPECT_LT(fresh.Now(), std::chrono::seconds(5)) << "no countdown for a test that did not start";
         }
-        OpenDrive(0);
-        ResumeMediaNotification();
     }
-    UseStorage(&computer);
 }
 
 // Nobody at a terminal can put a disc in: without --yes nothing is sent at all, and the disc
@@ -295,18 +336,16 @@ TEST_F(Discctl, PowerTestWithoutATerminal) {
     EXPECT_FALSE(computer.Vrx('E')->TrayOpen());
 
     sim::Computer empty;
-    UseStorage(&empty);
+    StorageScope scope(empty);
     sim::LoadScenario(empty, "no-disc");
     std::ostringstream o, e;
     std::istringstream i;
-    cli::Console console{o, e, i, false, &empty};
+    cli::SimulatedComputer simulated(empty);
+    cli::Console console{o, e, i, false, &simulated};
     EXPECT_EQ(cli::Run(ParseArguments({"--yes", "power-test"}).options, console), cli::kExitDriveFailed);
     EXPECT_EQ(e.str(), "discctl: No disc is found.\n");
     EXPECT_FALSE(Sent(empty, "1B")) << "the tray was touched";
     EXPECT_FALSE(Sent(empty, "3B 02 E6")) << "a test was started without a disc";
-    OpenDrive(0);
-    ResumeMediaNotification();
-    UseStorage(&computer);
 }
 
 // At a terminal the prompt and the countdown go to stderr, so that stdout holds the verdict alone.
@@ -342,21 +381,20 @@ TEST_F(Discctl, SetKeepsTheSettingPagesRule) {
     };
     for (const Case& c : cases) {
         sim::Computer fresh;
-        UseStorage(&fresh);
+        StorageScope scope(fresh);
         fresh.AttachVrx('E').SetCurrent(c.drive);
         std::vector<std::string> args = {"--json", "set"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::ostringstream o, e;
         std::istringstream i;
-        cli::Console console{o, e, i, false, &fresh};
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, false, &simulated};
         EXPECT_EQ(cli::Run(ParseArguments(args).options, console), c.exit) << c.name << ": " << e.str();
         EXPECT_NE(o.str().find(std::string("\"alsoChanged\":") + c.alsoChanged), std::string::npos)
             << c.name << ": " << o.str();
         EXPECT_EQ(fresh.Vrx('E')->Current().quietCode, c.quietCode) << c.name;
         EXPECT_EQ(fresh.Vrx('E')->Current().realTime, c.realTime) << c.name;
-        OpenDrive(0);
     }
-    UseStorage(&computer);
 
     sim::LoadScenario(computer, "one");
     computer.Vrx('E')->SetCurrent({0, 1, 0xFE, 0x01, false});
@@ -383,14 +421,12 @@ TEST_F(Discctl, SetSendsWhatTheSettingPageSends) {
         // whichever command comes first).
         const auto commandsOf = [&](const std::function<void(sim::Computer&)>& act) {
             sim::Computer fresh;
-            UseStorage(&fresh);
+            StorageScope scope(fresh);
             fresh.AttachVrx('E').SetCurrent(c.drive);
             act(fresh);
             std::vector<std::string> sent;
             for (const sim::TraceEntry& e : fresh.Commands())
                 if ((e.Is(0xBB) || e.Is(0x3B)) && e.status == 0) sent.push_back(sim::FormatTraceEntry(e));
-            OpenDrive(0);
-            UseStorage(&computer);
             return sent;
         };
         const auto bySet = commandsOf([&](sim::Computer& fresh) {
@@ -398,7 +434,8 @@ TEST_F(Discctl, SetSendsWhatTheSettingPageSends) {
             args.insert(args.end(), c.args.begin(), c.args.end());
             std::ostringstream o, e;
             std::istringstream i;
-            cli::Console console{o, e, i, false, &fresh};
+            cli::SimulatedComputer simulated(fresh);
+            cli::Console console{o, e, i, false, &simulated};
             EXPECT_EQ(cli::Run(ParseArguments(args).options, console), 0) << e.str();
         });
         const auto byPage = commandsOf([&](sim::Computer&) {
@@ -433,16 +470,15 @@ TEST_F(Discctl, MessagesNameTheDrivesAnswer) {
     };
     for (const Case& c : cases) {
         sim::Computer fresh;
-        UseStorage(&fresh);
+        StorageScope scope(fresh);
         fresh.AttachDevice('E', std::make_unique<RefusingDrive>(std::map<std::string, sim::Sense>{{c.refused, c.sense}}));
         std::ostringstream o, e;
         std::istringstream i;
-        cli::Console console{o, e, i, false, &fresh};
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, false, &simulated};
         EXPECT_EQ(cli::Run(ParseArguments(c.args).options, console), cli::kExitDriveFailed) << c.says;
         EXPECT_EQ(e.str(), std::string("discctl: ") + c.says + "\n");
-        OpenDrive(0);
     }
-    UseStorage(&computer);
 }
 
 TEST_F(Discctl, ConfirmationWithoutATerminalNamesYes) {
@@ -462,22 +498,19 @@ TEST_F(Discctl, TimeoutAppliesToEveryCommand) {
         {"--yes", "force-eject"}, {"--yes", "power-test"}, {"--yes", "defaults"}};
     for (const auto& command : commands) {
         sim::Computer fresh;
-        UseStorage(&fresh);
+        StorageScope scope(fresh);
         sim::LoadScenario(fresh, "one");
         std::vector<std::string> args = {"--timeout=7"};
         args.insert(args.end(), command.begin(), command.end());
         std::ostringstream o, e;
         std::istringstream i;
-        cli::Console console{o, e, i, false, &fresh};
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, false, &simulated};
         cli::Run(ParseArguments(args).options, console);
         ASSERT_FALSE(fresh.Commands().empty()) << command[0];
         for (const sim::TraceEntry& t : fresh.Commands())
             EXPECT_EQ(t.timeoutSeconds, 7u) << ::testing::PrintToString(command) << ": " << sim::FormatTraceEntry(t);
-        OpenDrive(0);
-        ResumeMediaNotification();
-        SetCommandTimeout(std::chrono::seconds(360));
     }
-    UseStorage(&computer);
 }
 
 TEST(DiscctlArguments, ErrorsAreJsonWithJson) {
@@ -538,13 +571,15 @@ TEST_F(Discctl, EveryJsonOutputIsJson) {
     for (const Case& c : cases) {
         const std::string name = std::string(c.scenario) + " " + ::testing::PrintToString(c.args);
         sim::Computer fresh;
-        UseStorage(&fresh);
+        StorageScope scope(fresh);
         if (*c.scenario) sim::LoadScenario(fresh, c.scenario);
         std::vector<std::string> args = {"--json"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::ostringstream o, e;
         std::istringstream i(c.answers);
-        cli::Console console{o, e, i, *c.answers != 0, &fresh, [](std::chrono::milliseconds) {}};
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, *c.answers != 0, &simulated, [](std::chrono::milliseconds) {}, nullptr,
+                             Scenarios()};
         EXPECT_EQ(cli::Run(ParseArguments(args).options, console), c.exit) << name << ": " << e.str();
         std::vector<Json> values;
         if (c.shape == Lines) {
@@ -569,10 +604,7 @@ TEST_F(Discctl, EveryJsonOutputIsJson) {
             for (const std::string& key : c.keys)
                 EXPECT_TRUE(v.Has(key) || (c.exit != 0 && c.shape == Lines && v.Has("error")))
                     << name << ": no \"" << key << "\" in " << o.str();
-        OpenDrive(0);
-        ResumeMediaNotification();
     }
-    UseStorage(&computer);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/discctl.h"
+#include "cli/program_sim.h"
 #include "sim_fixture.h"
 #include "tests/fault_matrix.h"
 
@@ -24,15 +25,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class DiscctlFaults : public ::testing::TestWithParam<faults::Case> {
-protected:
-    void TearDown() override {
-        OpenDrive(0);
-        ResumeMediaNotification();
-        SetCommandTimeout(std::chrono::seconds(360));
-        UseStorage(nullptr);
-    }
-};
+class DiscctlFaults : public ::testing::TestWithParam<faults::Case> {};
 
 TEST_P(DiscctlFaults, EndsAsItMust) {
     const faults::Case& c = GetParam();
@@ -41,13 +34,15 @@ TEST_P(DiscctlFaults, EndsAsItMust) {
     ASSERT_EQ(parsed.error, "");
     sim::Computer computer;
     ASSERT_TRUE(sim::LoadScenario(computer, c.scenario));
-    UseStorage(&computer);
     std::ostringstream out, err;
-    std::istringstream in;
-    cli::Console console{out, err, in, false, &computer};
-    const int code = cli::Run(parsed.options, console);
-    CloseDrive();
-    ResumeMediaNotification();
+    int code;
+    {
+        StorageScope scope(computer);
+        std::istringstream in;
+        cli::SimulatedComputer simulated(computer);
+        cli::Console console{out, err, in, false, &simulated};
+        code = cli::Run(parsed.options, console);
+    }
 
     EXPECT_EQ(code, c.exitCode);
     const std::string says = c.says;

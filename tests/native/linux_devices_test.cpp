@@ -240,13 +240,12 @@ TEST_F(DiscctlOnLinux, DeviceAskedForSaysWhatHappened) {
 
 // The same on the system's own backend: a node that is no SCSI device, and a path with nothing.
 TEST_F(DiscctlOnLinux, DeviceAskedForOnTheSystem) {
-    UseStorage(nullptr);
+    UseInTest(PlatformStorage());
     EXPECT_EQ(Run({"--device", "/dev/null", "get"}), cli::kExitNoDrive);
     EXPECT_EQ(err.str(), "discctl: /dev/null: not a SCSI generic device (a drive is reached through its /dev/sgN "
                          "node; discctl doctor lists them)\n");
     EXPECT_EQ(Run({"--device", "/dev/nonexistent-sg", "get"}), cli::kExitNoDrive);
     EXPECT_EQ(err.str(), "discctl: /dev/nonexistent-sg: no such device\n");
-    UseStorage(&computer);
 }
 
 TEST_F(DiscctlOnLinux, NoOpticalDriveAtAllSuggestsWhereToLook) {

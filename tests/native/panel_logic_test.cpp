@@ -1,5 +1,5 @@
 // discpanel's decisions that need no window: what the Setting page shows and sends, the
-// countdown and verdict of the bus-power check, the indicator's geometry, the help file.
+// verdict of the bus-power check, the indicator's geometry, the help file.
 #include <gtest/gtest.h>
 
 #include "pages/page_logic.h"
@@ -122,22 +122,10 @@ TEST(SettingPage, WritesOfAClick) {
     EXPECT_TRUE(WritesFor(c, false, false).realTime) << "sent whatever the ExactRip mode";
 }
 
-TEST(UtilityPage, CountdownShowsTwentyFourToZeroThenEnds) {
-    std::vector<int> shown;
-    std::uint32_t elapsed = 0;
-    int ticks = 0;
-    while (const auto tick = NextCountdownTick(elapsed)) {
-        shown.push_back(tick->secondsLeft);
-        elapsed = tick->elapsedMs;
-        ASSERT_LT(++ticks, 100) << "the countdown never ends";
-    }
-    ASSERT_EQ(shown.size(), kCountdownTicks);
-    EXPECT_EQ(shown.front(), 24);
-    EXPECT_EQ(shown.back(), 0);
-    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] - 1);
-    EXPECT_EQ(elapsed, 25000u) << "the 26th tick finds 25000 and gives the verdict";
-    EXPECT_TRUE(NextCountdownTick(24000).has_value());
-    EXPECT_FALSE(NextCountdownTick(24001).has_value());
+// The string table's numbers of the grade words: 166 "Perfect" to 171 "Fatal".
+TEST(StatusPage, GradeWordIds) {
+    const unsigned ids[] = {166, 167, 168, 169, 169, 169, 170, 170, 171, 171};
+    for (vrx::QualityGrade g = 0; g <= 9; ++g) EXPECT_EQ(GradeWordId(g), ids[g]) << int(g);
 }
 
 TEST(UtilityPage, VerdictTextAndColour) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "command/quality.h"
 
 namespace vrx {
@@ -25,12 +27,27 @@ TEST(QualityGrade, Boundaries) {
 }
 
 TEST(QualityGrade, Words) {
-    const char* words[] = {"Perfect", "Better", "Good", "Not Good", "Not Good", "Not Good", "Bad", "Bad", "Fatal"};
-    const unsigned ids[] = {166, 167, 168, 169, 169, 169, 170, 170, 171};
-    for (QualityGrade g = 0; g <= 8; ++g) {
-        EXPECT_STREQ(GradeWord(g), words[g]) << int(g);
-        EXPECT_EQ(GradeWordId(g), ids[g]) << int(g);
+    const char* words[] = {"Perfect", "Better", "Good", "Not Good", "Not Good", "Not Good", "Bad", "Bad", "Fatal", "Fatal"};
+    for (QualityGrade g = 0; g <= 9; ++g) EXPECT_STREQ(GradeWordText(WordOfGrade(g)), words[g]) << int(g);
+    EXPECT_EQ(WordOfGrade(255), GradeWord::Fatal);
+}
+
+TEST(PowerTest, CountdownShowsTwentyFourToZeroThenEnds) {
+    std::vector<int> shown;
+    std::uint32_t elapsed = 0;
+    int ticks = 0;
+    while (const auto tick = NextCountdownTick(elapsed)) {
+        shown.push_back(tick->secondsLeft);
+        elapsed = tick->elapsedMs;
+        ASSERT_LT(++ticks, 100) << "the countdown never ends";
     }
+    ASSERT_EQ(shown.size(), kCountdownTicks);
+    EXPECT_EQ(shown.front(), 24);
+    EXPECT_EQ(shown.back(), 0);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] - 1);
+    EXPECT_EQ(elapsed, 25000u) << "the 26th tick finds 25000 and gives the verdict";
+    EXPECT_TRUE(NextCountdownTick(24000).has_value());
+    EXPECT_FALSE(NextCountdownTick(24001).has_value());
 }
 
 TEST(TimeCode, Frames) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "command/sgio.h"
@@ -154,7 +155,7 @@ class SgIoBackend : public ::testing::Test {
 protected:
     void SetUp() override {
         g_drive = &drive;
-        UseStorage(&storage);
+        scope.emplace(storage);
         std::string name = (std::filesystem::temp_directory_path() / "sgXXXXXX").string();
         const int fd = mkstemp(name.data());
         ASSERT_GE(fd, 0);
@@ -163,8 +164,7 @@ protected:
         ASSERT_TRUE(OpenDevice(node)) << "any openable node stands in for /dev/sgN";
     }
     void TearDown() override {
-        OpenDrive(0);
-        UseStorage(nullptr);
+        scope.reset();
         unlink(node.c_str());
         g_drive = nullptr;
     }
@@ -178,6 +178,7 @@ protected:
     }
     FakeDrive drive;
     SgIoStorage storage{FakeSgIo, FakeSgVersion};
+    std::optional<StorageScope> scope;
     std::string node;
 };
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command/commands.h"
+#include "command/storage.h"
 #include "sim/sim.h"
 
 namespace vrx::testing {
@@ -31,16 +33,18 @@ public:
 class SimTest : public ::testing::Test {
 protected:
     // The time-out is left as the process has it, so that a test run in a process of its
-    // own sends the default, which the computer checks (360 s); one that changes it puts it back.
-    void SetUp() override { UseStorage(&computer); }
+    // own sends the default, which the computer checks (360 s); the scope puts back whatever
+    // a test changes.
+    void SetUp() override { scopes_.push_back(std::make_unique<StorageScope>(computer)); }
     void TearDown() override {
-        SetCommandTimeout(std::chrono::seconds(360));
-        OpenDrive(0);
-        ResumeMediaNotification();
-        UseStorage(nullptr);
+        while (!scopes_.empty()) scopes_.pop_back();
         EXPECT_EQ(computer.OpenHandles(), 0) << "a handle was left open";
         for (const std::string& v : computer.Violations()) ADD_FAILURE() << "malformed request: " << v;
     }
+
+    // Puts another storage system (one in front of the computer, or the platform's) in use
+    // until the end of the test.
+    void UseInTest(StorageSystem& storage) { scopes_.push_back(std::make_unique<StorageScope>(storage)); }
 
     // Attaches a scripted device at the letter and opens it.
     ScriptedDevice& OpenScripted(char letter = 'E') {
@@ -67,6 +71,9 @@ protected:
     }
 
     sim::Computer computer;
+
+private:
+    std::vector<std::unique_ptr<StorageScope>> scopes_;  // innermost last
 };
 
 }  // namespace vrx::testing

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/discctl.h"
+#include "cli/program_sim.h"
 #include "command/trace.h"
 #include "sim_fixture.h"
 
@@ -21,7 +22,7 @@ class Tracing : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        UseStorage(&tracer);
+        UseInTest(tracer);
     }
     std::ostringstream written;
     TracingStorage tracer{computer, written};
@@ -36,7 +37,8 @@ TEST_F(Tracing, SeesWhatTheDriveSaw) {
                                           {"status"}, {"--yes", "power-test"}}) {
         std::ostringstream out, err;
         std::istringstream in;
-        cli::Console console{out, err, in, false, &computer};
+        cli::SimulatedComputer simulated(computer);
+        cli::Console console{out, err, in, false, &simulated};
         EXPECT_EQ(cli::Run(cli::ParseArguments(args).options, console), 0) << args[0] << ": " << err.str();
         OpenDrive(0);
         ResumeMediaNotification();

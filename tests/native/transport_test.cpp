@@ -37,7 +37,7 @@ private:
 
 class Transport : public SimTest {
 protected:
-    void UseInjector() { UseStorage(&injector); }
+    void UseInjector() { UseInTest(injector); }
     FaultInjector injector{computer};
 };
 
@@ -263,6 +263,58 @@ TEST_F(Transport, NoDriveNoMediaControl) {
     OpenDrive(0);
     EXPECT_FALSE(SuspendMediaNotification());
     EXPECT_EQ(computer.OpenHandles(), 0);
+}
+
+// A storage scope puts back what it found, also when scopes nest: the storage system and the
+// time-out; it leaves no handle open and no notification off on the storage it put in use, and
+// no drive (or its last answer) for whatever comes after it.
+TEST(StorageScopes, PutBackWhatTheyFound) {
+    StorageSystem* const before = &Storage();
+    const std::chrono::seconds timeoutBefore = CommandTimeout();
+    sim::Computer outer, inner;
+    outer.AttachVrx('E');
+    inner.AttachVrx('F');
+    {
+        StorageScope outerScope(outer);
+        EXPECT_EQ(&Storage(), &outer);
+        SetCommandTimeout(std::chrono::seconds(7));
+        ASSERT_TRUE(OpenDrive('E'));
+        ASSERT_TRUE(SuspendMediaNotification());
+        {
+            StorageScope innerScope(inner);
+            EXPECT_EQ(&Storage(), &inner);
+            EXPECT_EQ(CommandTimeout(), std::chrono::seconds(7)) << "the time-out is not the scope's to change";
+            SetCommandTimeout(std::chrono::seconds(9));
+            ASSERT_TRUE(OpenDrive('F'));
+            ASSERT_TRUE(SuspendMediaNotification());
+            EXPECT_TRUE(inner.MediaNotificationOff('F'));
+            EXPECT_EQ(inner.OpenHandles(), 2);
+            CloseDrive();
+            FeatureState state;
+            EXPECT_FALSE(ReadFeatureState(state));
+            EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError);
+        }
+        EXPECT_EQ(inner.OpenHandles(), 0) << "the inner scope's drive was left open";
+        EXPECT_FALSE(inner.MediaNotificationOff('F'));
+        EXPECT_EQ(&Storage(), &outer);
+        EXPECT_EQ(CommandTimeout(), std::chrono::seconds(7));
+        EXPECT_EQ(outer.OpenHandles(), 0) << "no drive of the outer scope outlives an inner one";
+        const DriveTarget& target = CurrentDriveTarget();
+        EXPECT_EQ(target.letter, 0);
+        EXPECT_EQ(target.path, "");
+        EXPECT_EQ(target.lastStatus, CommandStatus::NoSense) << "a stale answer for whatever comes next";
+        EXPECT_EQ(target.lastAnswer, CommandAnswer{});
+        EXPECT_FALSE(SuspendMediaNotification()) << "no drive to suspend it for";
+
+        ASSERT_TRUE(OpenDrive('E'));
+        ASSERT_TRUE(SuspendMediaNotification());
+    }
+    EXPECT_EQ(outer.OpenHandles(), 0);
+    EXPECT_FALSE(outer.MediaNotificationOff('E'));
+    EXPECT_EQ(&Storage(), before);
+    EXPECT_EQ(CommandTimeout(), timeoutBefore);
+    EXPECT_TRUE(outer.Violations().empty());
+    EXPECT_TRUE(inner.Violations().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/discctl.h"
+#include "cli/program_sim.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -60,7 +61,8 @@ struct PathCase {
 int Discctl(sim::Computer& computer, std::vector<std::string> args) {
     std::ostringstream out, err;
     std::istringstream in;
-    cli::Console console{out, err, in, false, &computer};
+    cli::SimulatedComputer simulated(computer);
+    cli::Console console{out, err, in, false, &simulated};
     const int code = cli::Run(cli::ParseArguments(args).options, console);
     OpenDrive('E');
     return code;

@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "command/quality.h"
+#include "pages/page_logic.h"
 #include "tests/fault_matrix.h"
 
 namespace panel_test {
@@ -52,7 +53,7 @@ protected:
         const std::string code = vrx::FormatTimeCode(reported.lastSectorTime);
         EXPECT_EQ(time, std::wstring(code.begin(), code.end()));
         EXPECT_EQ(ItemText(Status()->Handle(), IDC_GRADE_TEXT),
-                  ui::LoadText(vrx::GradeWordId(vrx::ComputeQualityGrade(reported))));
+                  ui::LoadText(pages::GradeWordId(vrx::ComputeQualityGrade(reported))));
     }
 
     std::vector<MessageBoxSeen> boxes;

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "command/commands.h"
+#include "command/storage.h"
 #include "resources/resource.h"
 #include "shell/main_dialog.h"
 #include "sim/sim.h"
@@ -67,11 +69,12 @@ void SaveWindow(const std::wstring& name, HWND window, int extraBelow = 0) {
 
 struct Session {
     vrx::sim::Computer computer;
+    std::optional<vrx::StorageScope> scope;
     std::unique_ptr<CDiscpanelDlg> dlg;
 
     explicit Session(const char* scenario) {
         vrx::sim::LoadScenario(computer, scenario);
-        vrx::UseStorage(&computer);
+        scope.emplace(computer);
         dlg = std::make_unique<CDiscpanelDlg>();
         dlg->Create(nullptr);
         SetWindowPos(dlg->Handle(), HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
@@ -80,9 +83,7 @@ struct Session {
     ~Session() {
         DestroyWindow(dlg->Handle());
         dlg.reset();
-        vrx::OpenDrive(0);
-        vrx::ResumeMediaNotification();
-        vrx::UseStorage(nullptr);
+        scope.reset();
         Pump();
     }
     void Tab(int index) {

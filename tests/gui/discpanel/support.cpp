@@ -33,9 +33,9 @@ public:
         EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE, japanese)
             << "interface language " << GetUserDefaultUILanguage();
         vrx::sim::Computer computer;  // no drive: the main window shows string 155
-        vrx::UseStorage(&computer);
         std::wstring shown;
         {
+            vrx::StorageScope scope(computer);
             CDiscpanelDlg dlg;
             if (dlg.Create(nullptr)) {
                 Pump();
@@ -46,8 +46,6 @@ public:
                 Pump();
             }
         }
-        vrx::OpenDrive(0);
-        vrx::UseStorage(nullptr);
         const std::wstring expected = japanese ? L"ドライブが接続されていません。\r\nドライブを接続後、ユーティリティを立ち上げてください。"
                                                : L"The drive is not connected.";
         ASSERT_EQ(shown, expected) << "the interface is not " << (japanese ? "Japanese" : "English");
@@ -172,15 +170,13 @@ void Panel::Ticks(ui::Dialog* page, int n) {
     Pump();
 }
 
-void Panel::SetUp() { vrx::UseStorage(&computer); }
+void Panel::SetUp() { scope.emplace(computer); }
 
 void Panel::TearDown() {
     if (dlg && dlg->Handle()) DestroyWindow(dlg->Handle());
     dlg.reset();
     Pump();
-    vrx::OpenDrive(0);
-    vrx::ResumeMediaNotification();
-    vrx::UseStorage(nullptr);
+    scope.reset();
     for (const std::string& v : computer.Violations()) ADD_FAILURE() << "malformed request: " << v;
 }
 

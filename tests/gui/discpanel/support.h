@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command/commands.h"
+#include "command/storage.h"
 #include "resources/resource.h"
 #include "shell/main_dialog.h"
 #include "sim/sim.h"
@@ -74,6 +76,7 @@ protected:
     bool Visible(ui::Dialog* page) const { return IsWindowVisible(page->Handle()) != FALSE; }
 
     vrx::sim::Computer computer;
+    std::optional<vrx::StorageScope> scope;  // the computer, from SetUp to TearDown
     std::unique_ptr<CDiscpanelDlg> dlg;
 };
 
