@@ -188,7 +188,8 @@ DataDirection FrontDoor::DirectionOf(std::uint8_t opcode, std::uint32_t dataLeng
         case kStartStop:
         case kPreventAllow:
         case kQuietDrive: return DataDirection::None;
-        case kWriteBuffer: return dataLength ? DataDirection::Out : DataDirection::None;
+        // A host sends WRITE BUFFER as data-out also with no data; the target cannot tell.
+        case kWriteBuffer: return DataDirection::Out;
         case kRequestSense:
         case kInquiry:
         case kModeSense6:
@@ -297,7 +298,10 @@ Served FrontDoor::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const 
     }
     const sim::Command command{e.cdb, e.direction, buffer.data(), dataLength, now};
 
-    if (knobs_.hangOpcode && e.cdb[0] == *knobs_.hangOpcode && ++hangSeen_ == knobs_.hangNth) {
+    auto matches = [&e](std::optional<std::uint8_t> opcode, std::optional<std::uint8_t> byte2) {
+        return opcode && e.cdb[0] == *opcode && (!byte2 || e.cdb[2] == *byte2);
+    };
+    if (matches(knobs_.hangOpcode, knobs_.hangByte2) && ++hangSeen_ == knobs_.hangNth) {
         if (knobs_.hangFor)
             served.holdFor = *knobs_.hangFor;
         else
@@ -305,7 +309,7 @@ Served FrontDoor::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const 
     }
 
     sim::Outcome o;
-    if (knobs_.checkWithDataOpcode && e.cdb[0] == *knobs_.checkWithDataOpcode) {
+    if (matches(knobs_.checkWithDataOpcode, knobs_.checkWithDataByte2)) {
         for (std::uint32_t i = 0; i < dataLength; ++i) buffer[i] = static_cast<std::uint8_t>(0xA5 ^ i);
         o = Check(4, 0x44, 0x00);
         o.transferred = e.direction == DataDirection::In ? dataLength : 0;
@@ -327,6 +331,7 @@ Served FrontDoor::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const 
     }
     e.status = o.status;
     if (o.status == 2 && !knobs_.loseSense) e.sense = o.sense;
+    e.senseBytes = served.sense;
     return served;
 }
 

@@ -25,14 +25,18 @@ namespace vrx::emu {
 
 // Faults of the real stack, on top of the scenario's own.
 struct FrontDoorKnobs {
-    // The `hangNth`-th command with this operation code (1 = the first) is held: answered only
-    // after `hangFor`, or never when that is empty.
+    // The `hangNth`-th command with this operation code (1 = the first), and this CDB byte 2
+    // where given (the buffer of READ BUFFER and WRITE BUFFER), is held: answered only after
+    // `hangFor`, or never when that is empty.
     std::optional<std::uint8_t> hangOpcode;
+    std::optional<std::uint8_t> hangByte2;
     int hangNth = 1;
     std::optional<std::chrono::milliseconds> hangFor;
-    // Every command with this operation code is answered CHECK CONDITION 4/44/00 with its whole
-    // data-in buffer filled (a fixed pattern) and reported as transferred.
+    // Every command with this operation code (and CDB byte 2, where given) is answered CHECK
+    // CONDITION 4/44/00 with its whole data-in buffer filled (a fixed pattern) and reported as
+    // transferred.
     std::optional<std::uint8_t> checkWithDataOpcode;
+    std::optional<std::uint8_t> checkWithDataByte2;
     // CHECK CONDITION answers carry an all-zero sense area.
     bool loseSense = false;
 };

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "emu/front_door.h"
 #include "emu/ring.h"
@@ -49,9 +51,10 @@ const char kUsage[] =
     "  --scenario NAME        a named set-up of the simulated drive (default: one)\n"
     "  --letter X             the device of the scenario at this letter (default: E)\n"
     "  --log FILE             one trace entry per command received, appended\n"
-    "  --hang OP[:N[:MS]]     hold the N-th command with operation code OP (hex): answer it\n"
-    "                         after MS milliseconds, or never\n"
-    "  --check-with-data OP   answer operation code OP with CHECK CONDITION and a full data buffer\n"
+    "  --hang OP[/B][:N[:MS]] hold the N-th command with operation code OP (hex; and CDB byte 2\n"
+    "                         B, the buffer of READ and WRITE BUFFER): answer it after MS\n"
+    "                         milliseconds, or never\n"
+    "  --check-with-data OP[/B]  answer those commands with CHECK CONDITION and a full data buffer\n"
     "  --power-test-ms MS     the bus-power test takes this long (default: the drive's 25000)\n"
     "  --lun-link PATH        remove this LUN link when the drive drops off the bus\n"
     "  --pid-file FILE        write the process id there once the ring is served\n";
@@ -63,11 +66,20 @@ struct Options {
     std::optional<long> powerTestMs;
 };
 
+// "3C" or "3C/F4": an operation code and, where given, CDB byte 2.
+std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::string& text);
+
 std::uint8_t Hex8(const std::string& text) {
     std::size_t used = 0;
     const unsigned long v = std::stoul(text, &used, 16);
     if (used != text.size() || v > 0xFF) throw std::invalid_argument("not an operation code: " + text);
     return static_cast<std::uint8_t>(v);
+}
+
+std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return {Hex8(text), std::nullopt};
+    return {Hex8(text.substr(0, slash)), Hex8(text.substr(slash + 1))};
 }
 
 Options Parse(int argc, char** argv) {
@@ -94,11 +106,13 @@ Options Parse(int argc, char** argv) {
             std::getline(parts, op, ':');
             std::getline(parts, nth, ':');
             std::getline(parts, ms, ':');
-            o.knobs.hangOpcode = Hex8(op);
+            std::tie(o.knobs.hangOpcode, o.knobs.hangByte2) = CommandMatch(op);
             if (!nth.empty()) o.knobs.hangNth = std::stoi(nth);
             if (!ms.empty()) o.knobs.hangFor = std::chrono::milliseconds(std::stol(ms));
             if (o.knobs.hangNth < 1) throw std::invalid_argument("--hang: N counts from 1");
-        } else if (a == "--check-with-data") o.knobs.checkWithDataOpcode = Hex8(value());
+        } else if (a == "--check-with-data") {
+            std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(value());
+        }
         else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
         else throw std::invalid_argument("unknown argument " + a);
     }

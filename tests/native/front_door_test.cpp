@@ -48,13 +48,13 @@ const std::vector<Step>& DriveSteps() {
         {"quiet: performance", {0xBB, 0, 0, 0, 0xFE, 0, 0, 0, 0, 0, 0x80 + 1, 0}, DataDirection::None, 0, {}},
         {"feature state again", {0x3C, 0x01, 0xF4, 0, 0, 0, 0, 0x01, 0x00}, DataDirection::In, 256, {}},
         {"error counters", {0x3C, 0x02, 0xF5, 0, 0, 0, 0, 0, 32}, DataDirection::In, 32, {}},
-        {"power test start", {0x3B, 0x02, 0xE6, 0x01, 0, 0}, DataDirection::None, 0, {}},
+        {"power test start", {0x3B, 0x02, 0xE6, 0x01, 0, 0}, DataDirection::Out, 0, {}},
         {"power test result", {0x3C, 0x02, 0xE6, 0x01, 0, 0, 0, 0, 8}, DataDirection::In, 8, {}},
         {"disc information", {0x51, 0, 0, 0, 0, 0, 0, 0, 34}, DataDirection::In, 34, {}},
         {"bad buffer", {0x3C, 0x01, 0x77, 0, 0, 0, 0, 0, 8}, DataDirection::In, 8, {}},
         {"eject", {0x1B, 0, 0, 0, 0x02}, DataDirection::None, 0, {}},
         {"TEST UNIT READY, tray open", {0x00}, DataDirection::None, 0, {}},
-        {"forced eject", {0x3B, 0x02, 0xE6, 0x02, 0, 0}, DataDirection::None, 0, {}},
+        {"forced eject", {0x3B, 0x02, 0xE6, 0x02, 0, 0}, DataDirection::Out, 0, {}},
     };
     return steps;
 }
