@@ -313,6 +313,8 @@ Served FrontDoor::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const 
         for (std::uint32_t i = 0; i < dataLength; ++i) buffer[i] = static_cast<std::uint8_t>(0xA5 ^ i);
         o = Check(4, 0x44, 0x00);
         o.transferred = e.direction == DataDirection::In ? dataLength : 0;
+    } else if (matches(knobs_.emptyAnswerOpcode, knobs_.emptyAnswerByte2)) {
+        o = sim::Outcome::Good(0);
     } else {
         bool handled = false;
         o = Own(command, handled);

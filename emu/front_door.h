@@ -37,6 +37,10 @@ struct FrontDoorKnobs {
     // transferred.
     std::optional<std::uint8_t> checkWithDataOpcode;
     std::optional<std::uint8_t> checkWithDataByte2;
+    // Every command with this operation code (and CDB byte 2, where given) is answered GOOD
+    // with no data at all, as a drive that has nothing to say.
+    std::optional<std::uint8_t> emptyAnswerOpcode;
+    std::optional<std::uint8_t> emptyAnswerByte2;
     // CHECK CONDITION answers carry an all-zero sense area.
     bool loseSense = false;
 };

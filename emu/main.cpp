@@ -55,6 +55,7 @@ const char kUsage[] =
     "                         B, the buffer of READ and WRITE BUFFER): answer it after MS\n"
     "                         milliseconds, or never\n"
     "  --check-with-data OP[/B]  answer those commands with CHECK CONDITION and a full data buffer\n"
+    "  --empty-answer OP[/B]  answer those commands GOOD with no data\n"
     "  --power-test-ms MS     the bus-power test takes this long (default: the drive's 25000)\n"
     "  --lun-link PATH        remove this LUN link when the drive drops off the bus\n"
     "  --pid-file FILE        write the process id there once the ring is served\n";
@@ -113,7 +114,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--check-with-data") {
             std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(value());
         }
-        else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
+        else if (a == "--empty-answer") {
+            std::tie(o.knobs.emptyAnswerOpcode, o.knobs.emptyAnswerByte2) = CommandMatch(value());
+        } else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
         else throw std::invalid_argument("unknown argument " + a);
     }
     if (o.uio.empty() == o.find.empty()) throw std::invalid_argument("give --uio or --find");

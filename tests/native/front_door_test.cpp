@@ -245,6 +245,18 @@ TEST(FrontDoor, FaultKnobs) {
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
         FrontDoorKnobs knobs;
+        knobs.emptyAnswerOpcode = 0x3C;
+        knobs.emptyAnswerByte2 = 0xF5;
+        FrontDoor door(drive, knobs);
+        EXPECT_EQ(door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0)).status, 2) << "power-on attention";
+        EXPECT_EQ(door.Serve(featureState, {}, 256, Millis(0)).dataIn.size(), 256u) << "another buffer";
+        const Served counters = door.Serve(Bytes{0x3C, 0x02, 0xF5, 0, 0, 0, 0, 0, 32, 0}, {}, 32, Millis(0));
+        EXPECT_EQ(counters.status, 0);
+        EXPECT_TRUE(counters.dataIn.empty());
+    }
+    {
+        sim::VrxDrive drive{sim::VrxConfig{}};
+        FrontDoorKnobs knobs;
         knobs.loseSense = true;
         FrontDoor door(drive, knobs);
         const Served s = door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0));
