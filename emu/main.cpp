@@ -178,8 +178,17 @@ void Answer(emu::Ring& ring, const emu::RingCommand& command, const emu::Served&
     emu::RingAnswer answer;
     answer.status = served.status;
     answer.sense = served.sense;
-    if (!served.dataIn.empty()) ring.WriteData(command, served.dataIn);
-    if (served.entry.direction == DataDirection::In) answer.readLength = static_cast<std::uint32_t>(served.dataIn.size());
+    if (served.entry.direction == DataDirection::In) {
+        // The kernel takes a read length of 0 for "all of it" and copies the whole data area,
+        // which still holds an earlier command's bytes: what the drive did not send goes as
+        // zeros.
+        std::vector<std::uint8_t> whole = served.dataIn;
+        whole.resize(std::max<std::size_t>(whole.size(), command.DataLength()), 0);
+        ring.WriteData(command, whole);
+        answer.readLength = static_cast<std::uint32_t>(served.dataIn.size());
+    } else if (!served.dataIn.empty()) {
+        ring.WriteData(command, served.dataIn);
+    }
     ring.Complete(command, answer);
 }
 
