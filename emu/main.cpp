@@ -267,6 +267,10 @@ int Run(const Options& options) {
             std::vector<std::uint8_t> out(command->DataLength());
             ring.ReadData(*command, out);
             emu::Served served;
+            if (!gone && door.Gone(now())) {
+                gone = true;
+                std::cerr << "vrx-emu: the drive dropped off the bus\n";
+            }
             if (gone) {
                 // The drive has left: what is still queued for it finds no logical unit.
                 served.status = 2;
@@ -296,10 +300,6 @@ int Run(const Options& options) {
             log.Write(served.entry);
             Answer(ring, *command, served);
             answered = true;
-            if (!gone && door.Gone(now())) {
-                gone = true;
-                std::cerr << "vrx-emu: the drive dropped off the bus\n";
-            }
         }
         if (answered && !notify()) {
             std::cerr << "vrx-emu: the ring's device went away: " << std::strerror(errno) << '\n';
