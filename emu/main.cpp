@@ -310,6 +310,7 @@ int Run(const Options& options) {
             unlinked = true;
             std::thread([link = options.lunLink] { ::unlink(link.c_str()); }).detach();
         }
+        if (g_stop) break;
         std::uint32_t events;
         if (::read(fd, &events, sizeof events) != sizeof events) {
             if (errno == EINTR) continue;
