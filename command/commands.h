@@ -7,7 +7,8 @@
 //   reason is in CurrentDriveTarget().lastStatus, and the answer itself in .lastAnswer.
 // - Every read goes into a buffer zeroed first, so a drive that does not answer reads as
 //   zeros (features off, counters 0). Data that arrives with any status other than GOOD is
-//   never used: IssueCommand leaves such a buffer zero-filled.
+//   never used: IssueCommand leaves such a buffer zero-filled. Of a GOOD answer only the
+//   bytes the drive sent count: past the transferred length the buffer is zero-filled too.
 // - Multi-byte numbers in the drive's buffers are most significant byte first.
 // - Nothing here prints or throws.
 #pragma once
@@ -107,7 +108,7 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 // not be carried out (no handle open, the system refused it) returns false with OtherError.
 // After false, a data-in buffer holds `length` zero bytes: whatever the system put there
 // with a failed command (an earlier command's bytes, on some systems) is not the drive's
-// answer.
+// answer. After true, the bytes past the transferred length are zero, for the same reason.
 bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer);
 bool IssueCommand(const CommandRequest& request, void* buffer);
 

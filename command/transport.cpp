@@ -130,7 +130,14 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
             DiscardDataIn(direction, length, buffer);
             return false;
         }
-        if (block.header.ScsiStatus == 0) return true;
+        if (block.header.ScsiStatus == 0) {
+            // Only what the drive sent is its answer: Linux's sg driver hands back its whole
+            // buffer, and past the transferred count that holds an earlier command's bytes.
+            if (direction == DataDirection::In && buffer != nullptr && block.header.DataTransferLength < length)
+                std::memset(static_cast<std::uint8_t*>(buffer) + block.header.DataTransferLength, 0,
+                            length - block.header.DataTransferLength);
+            return true;
+        }
         // Also before a re-send: a shorter answer to it would leave some of these bytes behind.
         DiscardDataIn(direction, length, buffer);
         const std::uint8_t* sense = block.sense;

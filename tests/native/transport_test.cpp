@@ -204,6 +204,48 @@ TEST_F(Transport, DataOfAFailedCommandIsNeverUsed) {
     EXPECT_EQ(page[0], 0x0F);
 }
 
+// A device whose answers come short, behind a system that hands back the whole buffer: the
+// bytes past what the drive sent hold what an earlier command left there (Linux's sg driver
+// copies back its whole reserve buffer, whatever the residual).
+class ShortOverStaleDevice final : public sim::Device {
+public:
+    std::uint32_t sends = 4;
+    sim::Outcome Execute(const sim::Command& c) override {
+        if (c.direction != DataDirection::In) return sim::Outcome::Good();
+        std::memset(c.data, 0xF9, c.length);
+        const std::uint32_t n = std::min(sends, c.length);
+        std::memset(c.data, 0x11, n);
+        return sim::Outcome::Good(n);
+    }
+};
+
+// Only what the drive sent is its answer: past the transferred count the buffer reads as zeros,
+// as it does when nothing at all comes.
+TEST_F(Transport, BytesPastWhatTheDriveSentAreZero) {
+    auto device = std::make_unique<ShortOverStaleDevice>();
+    ShortOverStaleDevice& drive = *device;
+    computer.AttachDevice('E', std::move(device));
+    ASSERT_TRUE(OpenDrive('E'));
+    struct Case {
+        std::uint32_t sends;
+        const char* expected;
+    } cases[] = {
+        {0, "00 00 00 00 00 00 00 00"},
+        {4, "11 11 11 11 00 00 00 00"},
+        {8, "11 11 11 11 11 11 11 11"},
+    };
+    for (const Case& c : cases) {
+        drive.sends = c.sends;
+        std::array<std::uint8_t, 8> data{};
+        EXPECT_TRUE(IssueCommand(request::ReadPowerTestResult(), data.data())) << c.sends;
+        EXPECT_EQ(HexBytes(data.data(), data.size()), c.expected) << c.sends << " bytes sent";
+    }
+    drive.sends = 0;
+    std::uint32_t value = 1;
+    ReadPowerTestResult(value);
+    EXPECT_EQ(value, 0u) << "no verdict from bytes the drive never sent";
+}
+
 TEST_F(Transport, RefusedRequestIsAFailure) {
     UseInjector();
     computer.AttachVrx('E');
