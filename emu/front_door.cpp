@@ -36,28 +36,13 @@ sim::Outcome Transfer(const sim::Command& c, const std::uint8_t* data, std::size
     return sim::Outcome::Good(n);
 }
 
-void PutText(std::uint8_t* at, std::size_t width, const std::string& text) {
-    std::memset(at, ' ', width);
-    std::memcpy(at, text.data(), std::min(width, text.size()));
-}
-
 // INQUIRY from the drive's own strings: the same 96 bytes the drive gives behind the seam, and
 // the vital product data pages a host's scan asks for.
-sim::Outcome Inquiry(const sim::Command& c, const sim::InquiryText& text) {
+sim::Outcome InquiryWithPages(const sim::Command& c, const sim::InquiryText& text) {
     const bool evpd = (c.cdb[1] & 0x01) != 0;
     if (!evpd) {
         if (c.cdb[2] != 0) return InvalidField();
-        std::uint8_t data[96] = {};
-        data[0] = text.deviceType;
-        data[1] = 0x80;  // removable medium
-        data[2] = 0x05;
-        data[3] = 0x32;
-        data[4] = sizeof data - 5;
-        PutText(data + 8, 8, text.vendor);
-        PutText(data + 16, 16, text.product);
-        PutText(data + 32, 4, text.revision);
-        PutText(data + 36, 12, text.vendorSpecific);
-        return Transfer(c, data, sizeof data);
+        return sim::Inquiry(c, text);
     }
     std::uint8_t page[64] = {};
     page[0] = text.deviceType;
@@ -247,7 +232,7 @@ sim::Outcome FrontDoor::Own(const sim::Command& c, bool& handled) {
     handled = true;
     switch (c.cdb[0]) {
         case kInquiry:
-            if (drive_) return Inquiry(c, drive_->Config().inquiry);
+            if (drive_) return InquiryWithPages(c, drive_->Config().inquiry);
             break;
         case kRequestSense: {
             const std::vector<std::uint8_t> none = FixedSense(0, 0, 0);

@@ -46,6 +46,17 @@ void PutText(std::uint8_t* at, std::size_t width, const std::string& text) {
     std::memcpy(at, text.data(), std::min(width, text.size()));
 }
 
+
+// The 48-byte identity block of buffer 0xF1: the bridge's identity text at offset 16.
+Outcome IdentityBlock(const Command& c, const std::string& identity) {
+    std::uint8_t block[48] = {};
+    std::memcpy(block, "USB-ATAPI BRIDGE", 16);
+    PutText(block + 16, 16, identity);
+    return Transfer(c, block, sizeof block);
+}
+
+}  // namespace
+
 Outcome Inquiry(const Command& c, const InquiryText& text) {
     std::uint8_t data[96] = {};
     data[0] = text.deviceType;
@@ -59,16 +70,6 @@ Outcome Inquiry(const Command& c, const InquiryText& text) {
     PutText(data + 36, 12, text.vendorSpecific);
     return Transfer(c, data, sizeof data);
 }
-
-// The 48-byte identity block of buffer 0xF1: the bridge's identity text at offset 16.
-Outcome IdentityBlock(const Command& c, const std::string& identity) {
-    std::uint8_t block[48] = {};
-    std::memcpy(block, "USB-ATAPI BRIDGE", 16);
-    PutText(block + 16, 16, identity);
-    return Transfer(c, block, sizeof block);
-}
-
-}  // namespace
 
 OtherDevice::OtherDevice(InquiryText inquiry, std::string identity)
     : inquiry_(std::move(inquiry)), identity_(std::move(identity)) {}

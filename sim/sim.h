@@ -65,6 +65,9 @@ struct InquiryText {
     std::string vendor, product, revision, vendorSpecific;
 };
 
+// The device's standard INQUIRY answer (96 bytes, cut to the length asked for).
+Outcome Inquiry(const Command& command, const InquiryText& text);
+
 // A device that is not the VRX-K210: a disk, or an optical drive behind another bridge.
 // It answers INQUIRY and TEST UNIT READY; READ BUFFER 0xF1 only when it has an identity.
 class OtherDevice final : public Device {

@@ -232,7 +232,9 @@ TEST_F(SgIoBackend, DataOfAFailedCommandIsNeverHandedOn) {
         EXPECT_EQ(storage.Control(fd, kIoctlScsiPassThroughDirect, &b, sizeof b, &b, sizeof b), c.carriedOut) << c.name;
         EXPECT_EQ(HexBytes(data.data(), data.size()), c.kept ? "05 80 00 32 F9 00 00 12" : "00 00 00 00 00 00 00 00")
             << c.name;
-        if (!c.kept) EXPECT_EQ(b.header.DataTransferLength, 0u) << c.name;
+        if (!c.kept) {
+            EXPECT_EQ(b.header.DataTransferLength, 0u) << c.name;
+        }
     }
     storage.Close(fd);
 
