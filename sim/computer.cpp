@@ -148,6 +148,16 @@ VrxDrive* Computer::Vrx(char letter) {
     return it == slots_.end() ? nullptr : dynamic_cast<VrxDrive*>(it->second.device.get());
 }
 
+Device* Computer::DeviceAt(char letter) {
+    auto it = slots_.find(DevicePath(letter));
+    return it == slots_.end() ? nullptr : it->second.device.get();
+}
+
+bool Computer::LosesSense(char letter) const {
+    auto it = slots_.find(DevicePath(letter));
+    return it != slots_.end() && it->second.losesSense;
+}
+
 Millis Computer::Now() const {
     if (!realTime_) return virtual_;
     return virtual_ + std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - realStart_);

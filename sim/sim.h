@@ -231,11 +231,14 @@ public:
     void AttachUnopenable(char letter);  // present, but opening it is refused
     void Detach(char letter);
     VrxDrive* Vrx(char letter);
+    // The device at a letter (any kind), or null.
+    Device* DeviceAt(char letter);
     // Faults of the system's side for the device at a letter: every request to it fails, as
     // when DeviceIoControl returns FALSE; or its CHECK CONDITION answers arrive with an
     // all-zero sense area, as from a bridge that does not fetch the sense data.
     void RefuseRequests(char letter);
     void LoseSense(char letter);
+    bool LosesSense(char letter) const;
     // A device at another kind of path ("/dev/sg1"); `openable` false refuses this user.
     void AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable = true);
 

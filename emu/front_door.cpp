@@ -1,0 +1,333 @@
+#include "emu/front_door.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vrx::emu {
+
+namespace {
+
+constexpr std::uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kInquiry = 0x12, kModeSense6 = 0x1A,
+                       kStartStop = 0x1B, kPreventAllow = 0x1E, kReadCapacity = 0x25, kRead10 = 0x28,
+                       kWriteBuffer = 0x3B, kReadBuffer = 0x3C, kReadToc = 0x43, kGetConfiguration = 0x46,
+                       kGetEventStatus = 0x4A, kReadDiscInformation = 0x51, kModeSense10 = 0x5A, kQuietDrive = 0xBB;
+
+// The disc the drive holds when it holds one: a CD of this many 2048-byte blocks.
+constexpr std::uint32_t kDiscBlocks = 300000;
+constexpr std::uint32_t kBlockSize = 2048;
+
+sim::Outcome Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) { return sim::Outcome::Check(key, asc, ascq); }
+sim::Outcome InvalidField() { return Check(5, 0x24, 0x00); }
+
+bool IsInvalidOpcode(const sim::Outcome& o) { return o.status == 2 && o.sense == SenseCode{5, 0x20, 0x00}; }
+
+void Put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    Put16(p, v >> 16);
+    Put16(p + 2, v);
+}
+
+sim::Outcome Transfer(const sim::Command& c, const std::uint8_t* data, std::size_t size) {
+    const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(size, c.length));
+    if (n) std::memcpy(c.data, data, n);
+    return sim::Outcome::Good(n);
+}
+
+void PutText(std::uint8_t* at, std::size_t width, const std::string& text) {
+    std::memset(at, ' ', width);
+    std::memcpy(at, text.data(), std::min(width, text.size()));
+}
+
+// INQUIRY from the drive's own strings: the same 96 bytes the drive gives behind the seam, and
+// the vital product data pages a host's scan asks for.
+sim::Outcome Inquiry(const sim::Command& c, const sim::InquiryText& text) {
+    const bool evpd = (c.cdb[1] & 0x01) != 0;
+    if (!evpd) {
+        if (c.cdb[2] != 0) return InvalidField();
+        std::uint8_t data[96] = {};
+        data[0] = text.deviceType;
+        data[1] = 0x80;  // removable medium
+        data[2] = 0x05;
+        data[3] = 0x32;
+        data[4] = sizeof data - 5;
+        PutText(data + 8, 8, text.vendor);
+        PutText(data + 16, 16, text.product);
+        PutText(data + 32, 4, text.revision);
+        PutText(data + 36, 12, text.vendorSpecific);
+        return Transfer(c, data, sizeof data);
+    }
+    std::uint8_t page[64] = {};
+    page[0] = text.deviceType;
+    page[1] = c.cdb[2];
+    if (c.cdb[2] == 0x00) {  // the pages there are
+        page[3] = 2;
+        page[4] = 0x00;
+        page[5] = 0x80;
+        return Transfer(c, page, 6);
+    }
+    if (c.cdb[2] == 0x80) {  // unit serial number
+        const std::string serial = text.vendorSpecific.substr(0, text.vendorSpecific.find(' '));
+        page[3] = static_cast<std::uint8_t>(serial.size());
+        std::memcpy(page + 4, serial.data(), serial.size());
+        return Transfer(c, page, 4 + serial.size());
+    }
+    return InvalidField();
+}
+
+// Capabilities page 2A: reads CD and DVD, ejects and locks its tray.
+std::vector<std::uint8_t> CapabilitiesPage() {
+    std::vector<std::uint8_t> p(28, 0);
+    p[0] = 0x2A;
+    p[1] = static_cast<std::uint8_t>(p.size() - 2);
+    p[2] = 0x3F;  // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
+    p[3] = 0x37;  // writes CD-R, CD-RW, DVD-R, DVD-RAM, test write
+    p[4] = 0x71;  // audio play, multi-session, mode 2 forms
+    p[5] = 0xFF;  // CD-DA commands, accurate stream, R-W, C2 pointers, ISRC, UPC, barcode
+    p[6] = 0x29;  // tray loading, eject, lock
+    p[7] = 0x03;  // separate volume, separate channel mute
+    Put16(&p[12], 2);     // volume levels
+    Put16(&p[14], 1024);  // buffer size in KiB
+    return p;
+}
+
+sim::Outcome ModeSense(const sim::Command& c) {
+    const bool ten = c.cdb[0] == kModeSense10;
+    const std::uint8_t page = c.cdb[2] & 0x3F;
+    if (page != 0x2A && page != 0x3F) return InvalidField();
+    const std::vector<std::uint8_t> caps = CapabilitiesPage();
+    std::vector<std::uint8_t> data(ten ? 8 : 4, 0);
+    data.insert(data.end(), caps.begin(), caps.end());
+    if (ten)
+        Put16(data.data(), static_cast<std::uint32_t>(data.size() - 2));
+    else
+        data[0] = static_cast<std::uint8_t>(data.size() - 1);
+    return Transfer(c, data.data(), data.size());
+}
+
+// GET CONFIGURATION: the feature header with the current profile and, from feature 0 on, the
+// profile list.
+sim::Outcome GetConfiguration(const sim::Command& c, bool mediaPresent) {
+    static constexpr std::uint16_t kProfiles[] = {0x0043, 0x0040, 0x0012, 0x0010, 0x000A, 0x0009, 0x0008};
+    const std::uint16_t current = mediaPresent ? 0x0008 : 0x0000;
+    const std::uint16_t start = static_cast<std::uint16_t>(c.cdb[2] << 8 | c.cdb[3]);
+    std::vector<std::uint8_t> data(8, 0);
+    Put16(&data[6], current);
+    if (start == 0 && (c.cdb[1] & 0x03) != 0x03) {
+        const std::size_t at = data.size();
+        data.resize(at + 4 + 4 * std::size(kProfiles), 0);
+        data[at + 2] = 0x03;  // persistent, current
+        data[at + 3] = static_cast<std::uint8_t>(4 * std::size(kProfiles));
+        for (std::size_t i = 0; i < std::size(kProfiles); ++i) {
+            Put16(&data[at + 4 + 4 * i], kProfiles[i]);
+            data[at + 4 + 4 * i + 2] = kProfiles[i] == current ? 1 : 0;
+        }
+    }
+    Put32(data.data(), static_cast<std::uint32_t>(data.size() - 4));
+    return Transfer(c, data.data(), data.size());
+}
+
+sim::Outcome ReadCapacity(const sim::Command& c) {
+    std::uint8_t data[8];
+    Put32(data, kDiscBlocks - 1);
+    Put32(data + 4, kBlockSize);
+    return Transfer(c, data, sizeof data);
+}
+
+// READ TOC formats 0 (one audio track and the lead-out) and 1 (the one session).
+sim::Outcome ReadToc(const sim::Command& c) {
+    const bool msf = (c.cdb[1] & 0x02) != 0;
+    const std::uint8_t format = c.cdb[2] & 0x0F;
+    auto address = [msf](std::uint8_t* p, std::uint32_t lba) {
+        if (!msf) return Put32(p, lba);
+        const std::uint32_t frames = lba + 150;
+        p[0] = 0;
+        p[1] = static_cast<std::uint8_t>(frames / (75 * 60));
+        p[2] = static_cast<std::uint8_t>(frames / 75 % 60);
+        p[3] = static_cast<std::uint8_t>(frames % 75);
+    };
+    std::vector<std::uint8_t> data(4, 0);
+    data[2] = data[3] = 1;
+    auto descriptor = [&](std::uint8_t track, std::uint32_t lba) {
+        const std::size_t at = data.size();
+        data.resize(at + 8, 0);
+        data[at + 1] = 0x10;  // ADR 1, audio
+        data[at + 2] = track;
+        address(&data[at + 4], lba);
+    };
+    if (format == 0) {
+        if (c.cdb[6] > 1 && c.cdb[6] != 0xAA) return InvalidField();
+        if (c.cdb[6] <= 1) descriptor(1, 0);
+        descriptor(0xAA, kDiscBlocks);
+    } else if (format == 1) {
+        descriptor(1, 0);
+    } else {
+        return InvalidField();
+    }
+    Put16(data.data(), static_cast<std::uint32_t>(data.size() - 2));
+    return Transfer(c, data.data(), data.size());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+    std::vector<std::uint8_t> sense(18, 0);
+    sense[0] = 0x70;  // current error, fixed format
+    sense[2] = key;
+    sense[7] = 10;  // additional sense length
+    sense[12] = asc;
+    sense[13] = ascq;
+    return sense;
+}
+
+DataDirection FrontDoor::DirectionOf(std::uint8_t opcode, std::uint32_t dataLength) {
+    switch (opcode) {
+        case kTestUnitReady:
+        case kStartStop:
+        case kPreventAllow:
+        case kQuietDrive: return DataDirection::None;
+        case kWriteBuffer: return dataLength ? DataDirection::Out : DataDirection::None;
+        case kRequestSense:
+        case kInquiry:
+        case kModeSense6:
+        case kReadCapacity:
+        case kRead10:
+        case kReadBuffer:
+        case kReadToc:
+        case kGetConfiguration:
+        case kGetEventStatus:
+        case kReadDiscInformation:
+        case kModeSense10: return DataDirection::In;
+        default: return dataLength ? DataDirection::In : DataDirection::None;
+    }
+}
+
+FrontDoor::FrontDoor(sim::Device& device, FrontDoorKnobs knobs, std::string traceName)
+    : device_(device), drive_(dynamic_cast<sim::VrxDrive*>(&device)), knobs_(knobs), traceName_(std::move(traceName)) {}
+
+sim::Outcome FrontDoor::Readiness(sim::Millis now) {
+    if (!drive_) return sim::Outcome::Good();
+    if (drive_->TrayOpen()) return Check(2, 0x3A, 0x02);
+    if (!drive_->DiscInTray()) return Check(2, 0x3A, 0x01);
+    // The model knows when its disc has spun up; asking it again costs nothing once it has
+    // passed its unit-attention check.
+    sim::Command tur;
+    tur.now = now;
+    return device_.Execute(tur);
+}
+
+// Media events: a new disc once after one appeared, a removal once after it went.
+sim::Outcome FrontDoor::GetEventStatus(const sim::Command& c) {
+    if ((c.cdb[1] & 0x01) == 0) return InvalidField();  // only the polled form
+    const bool present = drive_ && drive_->DiscInTray() && !drive_->TrayOpen();
+    const bool open = drive_ && drive_->TrayOpen();
+    std::uint8_t data[8] = {};
+    data[3] = 0x10;  // supported: media class
+    if ((c.cdb[4] & 0x10) == 0) {
+        data[2] = 0x80;  // no event available
+        Put16(data, 2);
+        return Transfer(c, data, 4);
+    }
+    Put16(data, 6);
+    data[2] = 0x04;  // media class
+    std::uint8_t event = 0;
+    if (mediaKnown_ && present != lastMediaPresent_) event = present ? 2 : 3;
+    mediaKnown_ = true;
+    lastMediaPresent_ = present;
+    data[4] = event;
+    data[5] = static_cast<std::uint8_t>((present ? 0x02 : 0) | (open ? 0x01 : 0));
+    return Transfer(c, data, sizeof data);
+}
+
+// Commands answered without the model and without reporting a unit attention.
+sim::Outcome FrontDoor::Own(const sim::Command& c, bool& handled) {
+    handled = true;
+    switch (c.cdb[0]) {
+        case kInquiry:
+            if (drive_) return Inquiry(c, drive_->Config().inquiry);
+            break;
+        case kRequestSense: {
+            const std::vector<std::uint8_t> none = FixedSense(0, 0, 0);
+            return Transfer(c, none.data(), none.size());
+        }
+        case kGetConfiguration: return GetConfiguration(c, drive_ && drive_->DiscInTray() && !drive_->TrayOpen());
+        case kGetEventStatus: return GetEventStatus(c);
+        default: break;
+    }
+    handled = false;
+    return {};
+}
+
+// What the front door answers for the host's own commands that the model does not know; the
+// model has already reported any unit attention.
+sim::Outcome FrontDoor::AfterModel(const sim::Command& c, sim::Millis now) {
+    switch (c.cdb[0]) {
+        case kPreventAllow: return sim::Outcome::Good();
+        case kModeSense6:
+        case kModeSense10: return ModeSense(c);
+        case kReadCapacity:
+        case kReadToc:
+        case kRead10: {
+            const sim::Outcome ready = Readiness(now);
+            if (ready.status) return ready;
+            if (c.cdb[0] == kReadCapacity) return ReadCapacity(c);
+            if (c.cdb[0] == kReadToc) return ReadToc(c);
+            std::memset(c.data, 0, c.length);  // blank sectors
+            return sim::Outcome::Good(c.length);
+        }
+        default: return Check(5, 0x20, 0x00);
+    }
+}
+
+Served FrontDoor::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const std::uint8_t> dataOut,
+                        std::uint32_t dataLength, sim::Millis now) {
+    Served served;
+    TraceEntry& e = served.entry;
+    e.device = traceName_;
+    std::copy_n(cdbBytes.begin(), std::min(cdbBytes.size(), e.cdb.size()), e.cdb.begin());
+    e.direction = DirectionOf(e.cdb[0], dataLength);
+    e.length = dataLength;
+
+    std::vector<std::uint8_t> buffer(dataLength, 0);
+    if (e.direction == DataDirection::Out) {
+        std::copy_n(dataOut.begin(), std::min<std::size_t>(dataOut.size(), dataLength), buffer.begin());
+        e.dataOut = buffer;
+    }
+    const sim::Command command{e.cdb, e.direction, buffer.data(), dataLength, now};
+
+    if (knobs_.hangOpcode && e.cdb[0] == *knobs_.hangOpcode && ++hangSeen_ == knobs_.hangNth) {
+        if (knobs_.hangFor)
+            served.holdFor = *knobs_.hangFor;
+        else
+            served.holdForever = true;
+    }
+
+    sim::Outcome o;
+    if (knobs_.checkWithDataOpcode && e.cdb[0] == *knobs_.checkWithDataOpcode) {
+        for (std::uint32_t i = 0; i < dataLength; ++i) buffer[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+        o = Check(4, 0x44, 0x00);
+        o.transferred = e.direction == DataDirection::In ? dataLength : 0;
+    } else {
+        bool handled = false;
+        o = Own(command, handled);
+        if (!handled) {
+            o = device_.Execute(command);
+            if (IsInvalidOpcode(o)) o = AfterModel(command, now);
+        }
+    }
+
+    served.status = o.status;
+    if (o.status == 2) served.sense = knobs_.loseSense ? std::vector<std::uint8_t>(18, 0) : FixedSense(o.sense.key, o.sense.asc, o.sense.ascq);
+    if (e.direction == DataDirection::In) {
+        const std::uint32_t n = std::min(o.transferred, dataLength);
+        served.dataIn.assign(buffer.begin(), buffer.begin() + n);
+        e.dataIn = served.dataIn;
+    }
+    e.status = o.status;
+    if (o.status == 2 && !knobs_.loseSense) e.sense = o.sense;
+    return served;
+}
+
+}  // namespace vrx::emu
