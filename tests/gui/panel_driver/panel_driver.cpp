@@ -5,18 +5,25 @@
 // shows. It works discpanel-sim.exe on the simulated drive and the shipped discpanel.exe,
 // unmodified, on a real drive alike.
 //
-// Usage: panel_driver [--sim-trace FOLDER] PROGRAM CASE...
+// Usage: panel_driver [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...
 //   CASE: geometry list setting status eject force-eject power-check defaults
 //   (and tour, which only shows each page in turn for screenshots)
 //   --sim-trace FOLDER: the program is discpanel-sim.exe; each case's program gets the scenario
 //   the case needs (DISCPANEL_SIM, unless already set) and a trace file FOLDER\CASE.trace,
 //   and the commands the drive received are checked as well.
-// Without --sim-trace only what the window shows is checked; the caller compares what the
-// drive received. Each case starts the program anew and ends it. Prints one line per check
+//   --drive-log FILE: the program is the shipped discpanel.exe on the virtual drive of the
+//   real-stack rig, whose emulator writes the commands it received to FILE in the same format
+//   (device "emu"); those are checked as with --sim-trace. The kernel's target passes 3B, 3C
+//   and vendor CDBs on as 10 bytes (their last two bytes are zero), so the log's CDBs are
+//   compared filled up to 12 bytes with zeros.
+// Without either only what the window shows is checked. Each case starts the program anew and
+// ends it. Prints one line per check
 // ("ok ..." or "FAIL ...") and exits with 0 when every check of every case passed.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -41,6 +48,9 @@ constexpr DWORD kPowerCheckMs = 60000;
 std::wstring g_program;    // the discpanel program
 std::wstring g_traceDir;   // with --sim-trace: where the traces go
 std::wstring g_trace;      // the current case's trace file ("" without --sim-trace)
+std::wstring g_driveLog;   // with --drive-log: the emulator's log, read from g_caseStart on
+size_t g_caseStart = 0;    // the log's command lines before the current case
+std::string g_logDevice;   // the drive letter the program shows, for the log's "emu" lines
 HMODULE g_resources = nullptr;  // the program's file, for its texts
 bool g_keepScenario = false;    // DISCPANEL_SIM was set by the caller: every case gets it
 
@@ -110,6 +120,7 @@ std::vector<std::string> TraceLines() {
         if (!line.empty() && line[0] != ' ') lines.push_back(line);
         at = end + 1;
     }
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(g_caseStart, lines.size())));
     return lines;
 }
 
@@ -117,7 +128,15 @@ std::vector<std::string> TraceLines() {
 // lines (media-change notification) whole.
 std::string Command(const std::string& line) {
     const size_t gap = line.find("  ");
-    return gap == std::string::npos ? line : line.substr(0, gap);
+    std::string command = gap == std::string::npos ? line : line.substr(0, gap);
+    const std::string emu = "emu: ";
+    if (!g_driveLog.empty() && command.compare(0, emu.size(), emu) == 0) {
+        std::string cdb = command.substr(emu.size());
+        const size_t bytes = (cdb.size() + 1) / 3;
+        for (size_t n = bytes; n < 12; ++n) cdb += " 00";
+        command = (g_logDevice.empty() ? "?" : g_logDevice) + ": " + cdb;
+    }
+    return command;
 }
 
 // The commands received since `from` lines of the trace, cut as Command does.
@@ -176,6 +195,11 @@ public:
             DeleteFileW(g_trace.c_str());
             SetEnvironmentVariableW(L"DISCPANEL_SIM_TRACE", g_trace.c_str());
             if (!g_keepScenario) SetEnvironmentVariableA("DISCPANEL_SIM", scenario);
+        } else if (!g_driveLog.empty()) {
+            g_trace = g_driveLog;
+            g_caseStart = 0;
+            g_caseStart = TraceLines().size();
+            g_logDevice.clear();
         }
         STARTUPINFOW si = {};
         si.cb = sizeof si;
@@ -193,6 +217,11 @@ public:
         pages_[1] = PageWith(IDC_HEADING);
         pages_[2] = PageWith(IDC_RUN);
         Check(pages_[0] && pages_[1] && pages_[2], "its three pages are there");
+        if (!g_driveLog.empty()) {
+            wchar_t label[256] = {};
+            if (SendBounded(driveBox_, CB_GETLBTEXTLEN, 0) < 255) SendBounded(driveBox_, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(label));
+            if (label[0]) g_logDevice = std::string(1, static_cast<char>(label[0]));
+        }
         // The start-up has finished once the main window answers.
         bool answered = false;
         SendBounded(main_, WM_NULL, 0, 0, kActionMs, &answered);
@@ -670,10 +699,12 @@ void PowerCheck() {
                                      "12 00 00 00 FE", "3C 02 E6 01"})
                 if (line.compare(0, e.size() + std::strlen(what), e + what) == 0) notable.push_back(line);
         }
-        const std::vector<std::string> expected = {
+        std::vector<std::string> expected = {
             e + "media-change notification off",    e + "1B 00 00 00 02 00 00 00 00 00 00 00",
             e + "1B 00 00 00 00 00 00 00 00 00 00 00", e + "3B 02 E6 01 00 00 00 00 00 00 00 00",
             e + "12 00 00 00 FE 00 00 00 00 00 00 00", e + "3C 02 E6 01 00 00 00 00 08 00 00 00"};
+        // The notification is a request to the system, not a command: a drive never sees it.
+        if (!g_driveLog.empty()) expected.erase(expected.begin());
         // (Closing the handle that suspended the notification resumes it; that leaves no line.)
         Check(notable == expected,
               "notification off, the disc ejected, stopped, the power test started once, the drive asked who it is, "
@@ -708,9 +739,12 @@ int wmain(int argc, wchar_t** argv) {
     if (at + 1 < argc && std::wcscmp(argv[at], L"--sim-trace") == 0) {
         g_traceDir = argv[at + 1];
         at += 2;
+    } else if (at + 1 < argc && std::wcscmp(argv[at], L"--drive-log") == 0) {
+        g_driveLog = argv[at + 1];
+        at += 2;
     }
     if (argc - at < 2) {
-        std::fprintf(stderr, "usage: panel_driver [--sim-trace FOLDER] PROGRAM CASE...\n"
+        std::fprintf(stderr, "usage: panel_driver [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...\n"
                              "cases: geometry list setting status eject force-eject power-check defaults\n");
         return 2;
     }
