@@ -4,7 +4,7 @@
 // simulated drives' trace.
 //
 // Usage: discpop_driver CASE DISCPOP_SIM_EXE WORK_FOLDER   (CASE "faults": discpop's rows of the
-// fault matrix, tests/fault_matrix.h)
+// fault matrix, tests/fault_matrix.h; CASE "real-eject": the shipped discpop.exe on a real drive)
 // Prints one line per check ("ok ..." or "FAIL ...") and exits with 0 when all passed.
 // Every wait is bounded; whatever the case started is ended before the driver returns.
 #include <windows.h>
@@ -321,6 +321,37 @@ void TaskbarCreated() {
     ExitAndCheck(d, w);
 }
 
+// The shipped discpop.exe on a real drive (the real-stack rig; no simulated drive, no trace):
+// Eject reaches the drive whose command log VRX_DRIVE_LOG names, and Exit ends the program.
+bool LogHas(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string all;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) all.append(chunk, n);
+    std::fclose(f);
+    return all.find(text) != std::string::npos;
+}
+
+void RealEject() {
+    char log[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VRX_DRIVE_LOG", log, sizeof log) == 0) {
+        Check(false, "VRX_DRIVE_LOG names the drive's command log");
+        return;
+    }
+    Discpop d("", "real-eject.trace");
+    HWND w = d.WaitUntilUp();
+    if (!w) return;
+    PostCommand(w, IDM_EJECT);
+    // Under an emulated processor the search over the letters takes a while: a minute at most.
+    Check(WaitFor([&] { return LogHas(log, "emu: 1B 00 00 00 02 00"); }, 60000),
+          "Eject reaches the drive as START STOP UNIT with the eject bit set");
+    PostCommand(w, IDM_EXIT);
+    const long code = d.WaitForExit(60000);
+    Check(code == 0, "Exit ends the program with exit code 0 (got " + std::to_string(code) + ")");
+    Check(!IconShown(w), "the icon is gone from the notification area");
+}
+
 void Exit() {
     Discpop d("two", "exit.trace");
     HWND w = d.WaitUntilUp();
@@ -410,7 +441,7 @@ int main(int argc, char** argv) {
     } cases[] = {
         {"second-start", SecondStart}, {"menu", Menu},          {"eject-two", EjectTwo},
         {"eject-none", EjectNone},     {"taskbar-created", TaskbarCreated}, {"exit", Exit},
-        {"stale-atom", StaleAtom},     {"faults", Faults},          {"open-menu", OpenMenu},
+        {"stale-atom", StaleAtom},     {"real-eject", RealEject},     {"faults", Faults},          {"open-menu", OpenMenu},
     };
     for (const auto& c : cases) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
