@@ -33,6 +33,20 @@ bool WaitFor(F condition, DWORD timeoutMs = kWaitMs) {
     }
 }
 
+// How many of `lines` start with `prefix`.
+inline int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : lines) n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+// `lines` indented under a check's line, for its failure message.
+inline std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& line : lines) s += "\n      " + line;
+    return s;
+}
+
 inline DWORD ProcessOf(HWND window) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);

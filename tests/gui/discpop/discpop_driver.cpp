@@ -27,6 +27,8 @@ using discpop::kIconMessage;
 using discpop::kName;
 
 using driving::Check;
+using driving::CountStarting;
+using driving::Join;
 using driving::kWaitMs;
 using driving::ProcessOf;
 using driving::WaitFor;
@@ -88,18 +90,6 @@ std::vector<std::string> DriveLines(const std::string& path) {
 }
 
 std::vector<std::string> ShellLines(const std::string& path) { return TraceLines(path, "shell: "); }
-
-int Count(const std::vector<std::string>& lines, const std::string& prefix) {
-    int n = 0;
-    for (const std::string& line : lines) n += line.compare(0, prefix.size(), prefix) == 0;
-    return n;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& line : lines) s += "\n      " + line;
-    return s;
-}
 
 std::string Expectation(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
     return got == expected ? "" : ", got:" + Join(got);
@@ -214,7 +204,7 @@ void SecondStart() {
 // Waits until Eject has finished: it has read the identity of D `reads` times in all, and a
 // message sent now is answered only after the handler has returned.
 bool WaitForEjects(const Discpop& d, HWND w, int reads) {
-    const bool ran = WaitFor([&] { return Count(DriveLines(d.Trace()), "D: " + kIdentityRead) >= reads; });
+    const bool ran = WaitFor([&] { return CountStarting(DriveLines(d.Trace()), "D: " + kIdentityRead) >= reads; });
     DWORD_PTR ignored;
     return ran && SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored) != 0;
 }
@@ -257,10 +247,10 @@ void Menu() {
     Check(WaitFor([&] { return !(menus = d.VisibleMenus()).empty(); }), "the menu opens again");
     if (menus.empty()) return;
     Check(DriveLines(d.Trace()) == before, "closing the menu sent nothing to the drives");
-    const int ejected = Count(before, kEjectE);
+    const int ejected = CountStarting(before, kEjectE);
     PostMessageA(menus[0], WM_KEYDOWN, VK_DOWN, 0);
     PostMessageA(menus[0], WM_CHAR, '\r', 0);
-    Check(WaitFor([&] { return Count(DriveLines(d.Trace()), kEjectE) == ejected + 1; }),
+    Check(WaitFor([&] { return CountStarting(DriveLines(d.Trace()), kEjectE) == ejected + 1; }),
           "choosing the menu's first item ejects the disc in E");
     Check(WaitFor([&] { return d.VisibleMenus().empty(); }), "the menu is closed after the choice");
     ExitAndCheck(d, w);

@@ -36,6 +36,8 @@
 namespace {
 
 using driving::Check;
+using driving::CountStarting;
+using driving::Join;
 using driving::kWaitMs;
 using driving::WaitFor;
 
@@ -148,18 +150,6 @@ std::vector<std::string> SentSince(size_t from) {
 }
 
 size_t TraceMark() { return TraceLines().size(); }
-
-int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-    int n = 0;
-    for (const std::string& line : lines) n += line.compare(0, prefix.size(), prefix) == 0;
-    return n;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& line : lines) s += "\n      " + line;
-    return s;
-}
 
 // Checks the commands since `mark` against `expected` (only with a trace).
 void CheckSent(size_t mark, const std::vector<std::string>& expected, const std::string& what) {
