@@ -64,10 +64,12 @@ bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, voi
                                            &block, sizeof block, &block, sizeof block);
 }
 
-// Data that came with any status other than GOOD is not the drive's answer: some systems
-// hand back bytes of an earlier command (a kernel bounce buffer) with a CHECK CONDITION.
-void DiscardDataIn(DataDirection direction, std::uint32_t length, void* buffer) {
-    if (direction == DataDirection::In && length != 0 && buffer != nullptr) std::memset(buffer, 0, length);
+// Zeroes a data-in buffer from byte `from` on: what the drive did not send there is not its
+// answer, whatever the system left in it (Linux's sg driver hands back its whole buffer, with
+// an earlier command's bytes past the transferred count or after a CHECK CONDITION).
+void DiscardDataIn(DataDirection direction, std::uint32_t length, void* buffer, std::uint32_t from = 0) {
+    if (direction == DataDirection::In && buffer != nullptr && from < length)
+        std::memset(static_cast<std::uint8_t*>(buffer) + from, 0, length - from);
 }
 
 }  // namespace
@@ -131,11 +133,7 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
             return false;
         }
         if (block.header.ScsiStatus == 0) {
-            // Only what the drive sent is its answer: Linux's sg driver hands back its whole
-            // buffer, and past the transferred count that holds an earlier command's bytes.
-            if (direction == DataDirection::In && buffer != nullptr && block.header.DataTransferLength < length)
-                std::memset(static_cast<std::uint8_t*>(buffer) + block.header.DataTransferLength, 0,
-                            length - block.header.DataTransferLength);
+            DiscardDataIn(direction, length, buffer, block.header.DataTransferLength);
             return true;
         }
         // Also before a re-send: a shorter answer to it would leave some of these bytes behind.
