@@ -127,7 +127,8 @@ void Ring::Complete(const RingCommand& command, const RingAnswer& answer) {
     if (answer.unknownOperation) uflags |= L.uflag_unknown_op;
     entry[L.rsp_scsi_status] = answer.status;
     std::memset(entry + L.rsp_sense_buffer, 0, L.sense_size);
-    std::memcpy(entry + L.rsp_sense_buffer, answer.sense.data(), std::min<std::size_t>(answer.sense.size(), L.sense_size));
+    if (!answer.sense.empty())  // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(entry + L.rsp_sense_buffer, answer.sense.data(), std::min<std::size_t>(answer.sense.size(), L.sense_size));
     if (answer.readLength && TakesReadLength()) {
         uflags |= L.uflag_read_len;
         Store<std::uint32_t>(entry + L.rsp_read_len, *answer.readLength);
