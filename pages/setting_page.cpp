@@ -107,11 +107,8 @@ bool CDialogSetting2Bd8::OnCommand(WORD id, WORD code, HWND) {
         }
         realTimeRefused = true;
     }
-    const pages::SettingWrites writes = pages::WritesFor(click, quietForced, realTimeRefused);
-    vrx::SetQuietModeAlt(writes.alternate);
-    vrx::SetQuietMode(writes.quiet, writes.save);
-    vrx::SetExactRipMode(writes.exactRip, writes.realTime, writes.save);
-    vrx::SetEjectAtPowerOn(writes.ejectAtPowerOn);
+    // The same four writes, in the same order, as `discctl set` sends.
+    vrx::SendSettingWrites(pages::WritesFor(click, quietForced, realTimeRefused));
     RefreshFromDrive();
 
     // The click's own handler, on the controls as just refreshed.

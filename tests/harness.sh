@@ -1,0 +1,26 @@
+# Sourced by the tests' shell harnesses (the programs under Wine, the static and packaging
+# checks, the real-stack checks): one way to report results and to name files to Windows.
+
+# --- results: one line per check, "ok   WHAT" or "FAIL WHAT: WHY" --------------------------
+passed=0 failures=0
+ok() { echo "ok   $1${2:+  ($2)}"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1${2:+: $2}"; failures=$((failures + 1)); }
+# check WHAT COMMAND [ARGS...]: runs COMMAND; it passes when COMMAND succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then ok "$what"; else fail "$what"; fi
+}
+# The closing line; succeeds when nothing failed.
+finish() {
+  echo "# $passed passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
+
+# --- Wine ------------------------------------------------------------------------------------
+# A Linux path as Wine's programs name it: drive Z: is this machine's root.
+windows_path() {
+  local p
+  p=$(realpath -m "$1")
+  echo "Z:${p//\//\\}"
+}

@@ -1,0 +1,77 @@
+# Sourced by the real-stack checks (tests/realstack/checks), which run in the rig's guest as
+# root with the repo as working folder. rig/session gives them VRX_BUILD (the native build
+# folder) and VRX_RESULTS (an empty folder of their own); the `wine` guest also a running X
+# server (DISPLAY) and the base Wine prefix that wine_session copies.
+. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
+
+: "${VRX_BUILD:?run by rig/session, which sets VRX_BUILD}"
+: "${VRX_RESULTS:=$VRX_BUILD/realstack/by-hand}"
+mkdir -p "$VRX_RESULTS"
+export DISCCTL=$VRX_BUILD/discctl VRX_EMU=$VRX_BUILD/vrx-emu
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# --- Wine: one prefix per language for the whole session, its server kept up ----------------
+export WINE=/usr/lib/wine/wine64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+wineserver=/usr/lib/wine/wineserver
+fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+
+# wine_session LANGUAGE: WINEPREFIX and the locale for LANGUAGE (en_US, ja_JP). The language's
+# prefix is a copy of the session's base prefix, made on first use, with its Wine server kept
+# running; its first start in the language lets Wine set that code page's fonts, so the set-up
+# (wine_letter) comes after it. Wine rewrites "MS Shell Dlg" when a prefix starts in another
+# code page, hence a prefix per language.
+wine_session() {
+  local language=${1:?language}
+  : "${VRX_WINE_ROOT:?run by rig/session in the wine guest, which makes the base prefix}"
+  export LANG=$language.UTF-8 LC_ALL=$language.UTF-8
+  export WINEPREFIX=$VRX_WINE_ROOT/$language
+  if [ ! -d "$WINEPREFIX" ]; then
+    cp -a "$VRX_WINE_ROOT/base" "$WINEPREFIX.new" && mv "$WINEPREFIX.new" "$WINEPREFIX" || return 1
+  fi
+  if [ ! -f "$WINEPREFIX/.session-started" ]; then
+    local t
+    t=$(now_ms)
+    "$wineserver" -p || return 1
+    # What the prefix holds before any set-up, for the check that --undo gives it back.
+    "$WINE" reg query "$fonts_key" >"$WINEPREFIX/.fonts-before" 2>&1
+    touch "$WINEPREFIX/.session-started"
+    echo "   (the $language prefix's first start took $(($(now_ms) - t)) ms)"
+  fi
+}
+
+# wine_letter SG: prints the drive letter (upper case) of the prefix that points at SG. The
+# letter and the fonts come from discpanel-wine-setup, as a user sets up a prefix; it runs only
+# when no letter points at SG yet (after its --undo, when the drive came back at another node).
+wine_letter() {
+  local sg=${1:?sg node} link letter=''
+  for link in "$WINEPREFIX"/dosdevices/?::; do
+    [ "$(readlink "$link")" = "$sg" ] && letter=$(basename "$link" ::)
+  done
+  if [ -z "$letter" ]; then
+    if [ -f "$WINEPREFIX/.discpanel-wine-setup" ]; then
+      packaging/discpanel-wine-setup --undo >>"$VRX_RESULTS/setup.txt" 2>&1 || return 1
+    fi
+    packaging/discpanel-wine-setup >>"$VRX_RESULTS/setup.txt" 2>&1 || { cat "$VRX_RESULTS/setup.txt" >&2; return 1; }
+    for link in "$WINEPREFIX"/dosdevices/?::; do
+      [ "$(readlink "$link")" = "$sg" ] && letter=$(basename "$link" ::)
+    done
+  fi
+  [ -n "$letter" ] || { echo "no drive letter points at $sg after the set-up" >&2; return 1; }
+  echo "${letter^^}"
+}
+
+# The Windows programs of this session still running: every Wine process but Wine's own
+# services, as "PID COMMAND-LINE".
+wine_programs() {
+  local pid exe cmd
+  for pid in $(pgrep -f '\.exe' 2>/dev/null); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case $exe in */wine*-preloader | */wine | */wine64) ;; *) continue ;; esac
+    cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+    case ${cmd%% *} in
+      *\\services.exe | *\\winedevice.exe | *\\plugplay.exe | *\\explorer.exe | *\\rpcss.exe | \
+        *\\svchost.exe | *\\conhost.exe | *\\start.exe) continue ;;
+    esac
+    echo "$pid $cmd"
+  done
+}
