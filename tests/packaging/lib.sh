@@ -1,4 +1,5 @@
 # Shared by the packaging checks: result lines, the project's version, and a link checker.
+. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 
 failed=0
 # check DESCRIPTION yes|no: prints "ok" or "FAIL" with the description and remembers a failure.
