@@ -16,17 +16,22 @@ wineserver=/usr/lib/wine/wineserver
 fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 
 # wine_session LANGUAGE: WINEPREFIX and the locale for LANGUAGE (en_US, ja_JP). The language's
-# prefix is a copy of the session's base prefix, made on first use, with its Wine server kept
-# running; its first start in the language lets Wine set that code page's fonts, so the set-up
-# (wine_letter) comes after it. Wine rewrites "MS Shell Dlg" when a prefix starts in another
-# code page, hence a prefix per language.
+# prefix, made on first use, is the session's base prefix (in the cache, read-only) with a layer
+# of its own on the guest's tmpfs over it, so that nothing is copied and every change (the
+# registry, the drive letter) stays on the tmpfs; its Wine server is kept running. Its first
+# start in the language lets Wine set that code page's fonts, so the set-up (wine_letter) comes
+# after it. Wine rewrites "MS Shell Dlg" when a prefix starts in another code page, hence a
+# prefix per language.
 wine_session() {
   local language=${1:?language}
-  : "${VRX_WINE_ROOT:?run by rig/session in the wine guest, which makes the base prefix}"
+  : "${VRX_WINE_ROOT:?run by rig/session in the wine guest, which sets up the base prefix}"
   export LANG=$language.UTF-8 LC_ALL=$language.UTF-8
   export WINEPREFIX=$VRX_WINE_ROOT/$language
-  if [ ! -d "$WINEPREFIX" ]; then
-    cp -a "$VRX_WINE_ROOT/base" "$WINEPREFIX.new" && mv "$WINEPREFIX.new" "$WINEPREFIX" || return 1
+  if ! mountpoint -q "$WINEPREFIX"; then
+    local layer=$VRX_WINE_ROOT/layers/$language
+    mkdir -p "$layer/upper" "$layer/work" "$WINEPREFIX"
+    mount -t overlay overlay -o "lowerdir=$VRX_WINE_BASE,upperdir=$layer/upper,workdir=$layer/work" \
+      "$WINEPREFIX" || return 1
   fi
   if [ ! -f "$WINEPREFIX/.session-started" ]; then
     local t
