@@ -86,9 +86,9 @@ private:
     char letter_ = 0;   // its letter, where it has one
 };
 
-// An answer is a line ended with Enter. End-of-input (Ctrl+D, Ctrl+Z, a console that went
-// away) answers nothing: the question counts as answered no, and the line is ended here as
-// the person's Enter would have.
+// An answer is a line ended with Enter. End-of-input (Ctrl+D at a terminal, Ctrl+Z then Enter
+// at a Windows console, a console that went away) answers nothing: the question counts as
+// answered no, and the line is ended here as the person's Enter would have.
 bool Session::ReadAnswer(std::string& line) {
     if (std::getline(c_.in, line) && !c_.in.eof()) return true;
     c_.err << '\n';
