@@ -39,11 +39,13 @@ private:
     int DriveFailed(const std::string& what) {
         return Fail(kExitDriveFailed, "drive " + name_ + ": " + what + "; " + DescribeAnswer(CurrentDriveTarget().lastAnswer));
     }
+    // The drive has been found and opened by now (its identity read), so what is true is that
+    // nothing was changed.
     int NotConfirmed(const char* command) {
-        if (c_.interactive) return Fail(kExitCancelled, "cancelled; nothing was sent");
+        if (c_.interactive) return Fail(kExitCancelled, "cancelled; nothing was changed");
         return Fail(kExitCancelled, std::string(command) +
                                         " asks first, and there is no terminal to answer: give --yes to go ahead; "
-                                        "nothing was sent");
+                                        "nothing was changed");
     }
     int Done(const char* command) {
         if (o_.json) c_.out << "{" << DriveJson() << ",\"done\":" << JsonString(command) << "}\n";
@@ -64,6 +66,7 @@ private:
     std::string Label(const Candidate& c) const { return ReadDriveLabelAt(c.path, c.name); }
     std::string DriveJson() const { return "\"drive\":" + JsonString(name_); }
     bool Confirm(const char* question);
+    bool ReadAnswer(std::string& line);
     int OpenSelectedDrive();
     bool ReadState(FeatureState& state);
     void PrintSettings(const FeatureState& state, const std::vector<std::string>* alsoChanged = nullptr);
@@ -83,13 +86,22 @@ private:
     char letter_ = 0;   // its letter, where it has one
 };
 
+// An answer is a line ended with Enter. End-of-input (Ctrl+D at a terminal, Ctrl+Z then Enter
+// at a Windows console, a console that went away) answers nothing: the question counts as
+// answered no, and the line is ended here as the person's Enter would have.
+bool Session::ReadAnswer(std::string& line) {
+    if (std::getline(c_.in, line) && !c_.in.eof()) return true;
+    c_.err << '\n';
+    return false;
+}
+
 // Questions go to stderr, so that stdout holds only the result (JSON with --json).
 bool Session::Confirm(const char* question) {
     if (o_.yes) return true;
     if (!c_.interactive) return false;
     c_.err << question << " [y/N] " << std::flush;
     std::string answer;
-    std::getline(c_.in, answer);
+    if (!ReadAnswer(answer)) return false;
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
@@ -306,20 +318,25 @@ int Session::ShowStatus() {
 
 // The bus-power check. Without --yes a person takes the disc out and puts one in when asked
 // (the caller has made sure someone can answer); with --yes the disc already in the drive is
-// used and the tray is left alone. The verdict comes only from a test that ran: a drive that
+// used and the tray is left alone. On the simulated drive the simulated user puts the disc in
+// when Enter is pressed. End-of-input instead of Enter cancels: nothing more is sent, and the
+// tray stays as the eject left it. The verdict comes only from a test that ran: a drive that
 // refuses the start or the result read is an error.
 int Session::PowerTest() {
     SuspendMediaNotification();
     if (!o_.yes) {
-        if (IsDiscPresent()) EjectDisc(false);
-        c_.err << "Please insert a disc.  Any kind of a disc will do.\n";
+        const bool ejected = IsDiscPresent() && EjectDisc(false);
+        c_.err << "Please insert a disc.  Any kind of a disc will do.\n"
+               << "Press Enter when the disc is in. " << std::flush;
+        std::string line;
+        if (!ReadAnswer(line)) {
+            ResumeMediaNotification();
+            return Fail(kExitCancelled,
+                        ejected ? "cancelled; the tray is open and no test was run" : "cancelled; no test was run");
+        }
         if (c_.simulated) {
             if (letter_) c_.simulated->InsertDisc(letter_);
             c_.err << "(simulated: a disc is put in and the tray closed)\n";
-        } else {
-            c_.err << "Press Enter when the disc is in. " << std::flush;
-            std::string line;
-            std::getline(c_.in, line);
         }
     }
     if (!IsDiscPresent()) {

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -6,25 +5,16 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define VRX_ISATTY _isatty
-#define VRX_FILENO _fileno
-#else
-#include <unistd.h>
-#define VRX_ISATTY isatty
-#define VRX_FILENO fileno
-#endif
-
 #include "cli/discctl.h"
 #include "cli/doctor.h"
 #include "cli/program.h"
+#include "cli/standard_input.h"
 #include "command/trace.h"
 
 int main(int argc, char** argv) {
     using namespace vrx;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const bool interactive = VRX_ISATTY(VRX_FILENO(stdin)) != 0;
+    const bool interactive = cli::PersonAnswers(cli::StandardInputFacts());
     const std::vector<cli::Scenario> scenarios = cli::ProgramScenarios();
     const cli::ParseResult parsed = cli::ParseArguments(args, scenarios);
     if (!parsed.error.empty()) {

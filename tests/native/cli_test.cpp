@@ -3,9 +3,17 @@
 #include <map>
 #include <sstream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 #include "cli/discctl.h"
 #include "cli/program.h"
 #include "cli/program_sim.h"
+#include "cli/standard_input.h"
 #include "json_parse.h"
 #include "pages/page_logic.h"
 #include "sim_fixture.h"
@@ -360,6 +368,120 @@ TEST_F(Discctl, PowerTestPromptsOnStandardError) {
     EXPECT_TRUE(Sent(computer, "1B 00 00 00 02")) << "the disc in the drive is ejected first";
 }
 
+// At a terminal, end-of-input (or text without Enter before it) answers no: at "Press Enter
+// when the disc is in" nothing more is sent after the eject and the tray stays open; at a
+// confirmation nothing is written.
+TEST_F(Discctl, EndOfInputAtAQuestionIsNo) {
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> args;
+        const char* input;     // all that standard input holds
+        const char* says;      // the last line on stderr
+        const char* lastSent;  // the start of the last command sent; nullptr: not looked at
+        bool trayOpen;
+    } cases[] = {
+        {"one", {"power-test"}, "", "discctl: cancelled; the tray is open and no test was run\n", "1B 00 00 00 02",
+         true},
+        {"one", {"power-test"}, "in", "discctl: cancelled; the tray is open and no test was run\n", "1B 00 00 00 02",
+         true},
+        {"no-disc", {"power-test"}, "", "discctl: cancelled; no test was run\n", "51 00", false},
+        {"one", {"defaults"}, "", "discctl: cancelled; nothing was changed\n", nullptr, false},
+        {"one", {"defaults"}, "y", "discctl: cancelled; nothing was changed\n", nullptr, false},
+        {"one", {"force-eject"}, "", "discctl: cancelled; nothing was changed\n", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.scenario) + " " + c.args[0] + " < \"" + c.input + "\"";
+        sim::Computer fresh;
+        StorageScope scope(fresh);
+        sim::LoadScenario(fresh, c.scenario);
+        std::ostringstream o, e;
+        std::istringstream i(c.input);
+        cli::SimulatedComputer simulated(fresh);
+        cli::Console console{o, e, i, true, &simulated};
+        EXPECT_EQ(cli::Run(ParseArguments(c.args).options, console), cli::kExitCancelled) << name;
+        // The question's line is ended before the message, as the person's Enter would have.
+        const std::string err = e.str();
+        EXPECT_EQ(err.substr(err.rfind('\n', err.size() - 2) + 1), c.says) << name << ": " << err;
+        for (const sim::TraceEntry& t : fresh.Commands())
+            EXPECT_FALSE(t.Is(0x3B) || t.Is(0xBB)) << name << ": sent " << HexBytes(t.cdb);
+        if (c.lastSent) {
+            ASSERT_FALSE(fresh.Commands().empty()) << name;
+            EXPECT_EQ(HexBytes(fresh.Commands().back().cdb).rfind(c.lastSent, 0), 0u)
+                << name << ": sent after it: " << HexBytes(fresh.Commands().back().cdb);
+        }
+        EXPECT_EQ(fresh.Vrx('E')->TrayOpen(), c.trayOpen) << name;
+    }
+}
+
+// A person answers only at a console (Windows) or a terminal (Linux). On Windows the null device
+// is a character device as a console is (_isatty is true for both), and only a console has a
+// console mode; on Linux /dev/null is a character device but no terminal.
+TEST(StandardInput, OnlyAConsoleOrTerminalIsAPerson) {
+    struct Case {
+        const char* name;
+        cli::InputFacts facts;
+        bool person;
+    } cases[] = {
+        {"Windows console", {.console = true, .characterDevice = true}, true},
+        {"Windows NUL", {.console = false, .characterDevice = true}, false},
+        {"Windows pipe", {.console = false, .characterDevice = false}, false},
+        {"Windows file", {.console = false, .characterDevice = false}, false},
+        {"Linux terminal", {.console = true, .characterDevice = true}, true},
+        {"Linux /dev/null", {.console = false, .characterDevice = true}, false},
+        {"Linux pipe", {.console = false, .characterDevice = false}, false},
+        {"Linux file", {.console = false, .characterDevice = false}, false},
+        {"nothing known (standard input closed)", {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cli::PersonAnswers(c.facts), c.person) << c.name;
+}
+
+#ifndef _WIN32
+// Standard input replaced by the descriptor for one probe, and put back.
+cli::InputFacts FactsWithStandardInput(int fd) {
+    const int saved = ::dup(STDIN_FILENO);
+    EXPECT_GE(saved, 0);
+    EXPECT_EQ(::dup2(fd, STDIN_FILENO), STDIN_FILENO);
+    const cli::InputFacts facts = cli::StandardInputFacts();
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    return facts;
+}
+
+// What this system reports for each kind of standard input: the terminal alone is a person.
+TEST(StandardInput, ProbedOnThisSystem) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(null, 0);
+    const cli::InputFacts nullFacts = FactsWithStandardInput(null);
+    ::close(null);
+    EXPECT_FALSE(nullFacts.console);
+    EXPECT_TRUE(nullFacts.characterDevice);
+    EXPECT_FALSE(cli::PersonAnswers(nullFacts)) << "/dev/null";
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const cli::InputFacts pipeFacts = FactsWithStandardInput(ends[0]);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_FALSE(pipeFacts.console || pipeFacts.characterDevice) << "pipe";
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const cli::InputFacts fileFacts = FactsWithStandardInput(::fileno(file));
+    std::fclose(file);
+    EXPECT_FALSE(fileFacts.console || fileFacts.characterDevice) << "file";
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo-terminal here to stand for a terminal";
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const cli::InputFacts terminalFacts = FactsWithStandardInput(terminal);
+    ::close(terminal);
+    ::close(master);
+    EXPECT_TRUE(cli::PersonAnswers(terminalFacts)) << "a terminal";
+}
+#endif
+
 // The Setting page's rule: real-time ExactRip needs the quiet-drive feature. set keeps it and
 // says what it changed beyond what was asked.
 TEST_F(Discctl, SetKeepsTheSettingPagesRule) {
@@ -485,10 +607,10 @@ TEST_F(Discctl, ConfirmationWithoutATerminalNamesYes) {
     sim::LoadScenario(computer, "one");
     EXPECT_EQ(Run({"defaults"}), cli::kExitCancelled);
     EXPECT_EQ(err.str(), "discctl: defaults asks first, and there is no terminal to answer: give --yes to go ahead; "
-                         "nothing was sent\n");
+                         "nothing was changed\n");
     EXPECT_EQ(Run({"force-eject"}, "n\n"), cli::kExitCancelled);
     EXPECT_EQ(err.str(), "If the drive is under operation, incompleted task will be discarded. Do you continue to "
-                         "eject the disc? [y/N] discctl: cancelled; nothing was sent\n");
+                         "eject the disc? [y/N] discctl: cancelled; nothing was changed\n");
     EXPECT_EQ(out.str(), "") << "the question goes to stderr";
 }
 
