@@ -1,7 +1,6 @@
 // The tracing layer at the storage seam: it sees what the drive answered exactly as the drive
 // (here the simulated one) saw the request, and writes it in the simulated drive's form.
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 #include "cli/discctl.h"
@@ -29,8 +28,8 @@ protected:
     TracingStorage tracer{computer, written};
 };
 
-// Every request in the layer's trace, the time taken and the sense bytes set aside, reads as
-// the simulated drive's own trace of it; the opens come on top.
+// Every request in the layer's trace, read back with the time taken and the sense bytes set
+// aside, reads as the simulated drive's own trace of it; the opens come on top.
 TEST_F(Tracing, SeesWhatTheDriveSaw) {
     sim::LoadScenario(computer, "ripping");
     computer.RefuseRequests('C');
@@ -45,30 +44,33 @@ TEST_F(Tracing, SeesWhatTheDriveSaw) {
         ResumeMediaNotification();
     }
     std::vector<std::string> expected;
-    for (const sim::TraceEntry& e : computer.Trace())
-        for (const std::string& line : Lines(sim::FormatTraceEntry(e))) expected.push_back(line);
+    for (const sim::TraceEntry& e : computer.Trace()) {
+        TraceEntry seen = e;
+        // The computer refuses requests to C itself: it traces them as not carried out, and the
+        // layer as a request the system did not carry out.
+        if (seen.fault == "the system refused the request") seen.fault = "the system did not carry out the request";
+        expected.push_back(FormatTraceEntry(seen));
+    }
 
-    const std::regex elapsed("  \\([0-9]+\\.[0-9]{3} ms\\)");
+    // The layer's trace read back; every entry must read.
     std::vector<std::string> seen;
     int opens = 0, timed = 0, senses = 0;
-    for (const std::string& line : Lines(written.str())) {
-        if (line.find(": opened ") != std::string::npos || line.find(": not opened: ") != std::string::npos) {
+    for (const TraceRecord& r : ReadTrace(written.str())) {
+        ASSERT_TRUE(r.entry) << "line " << r.line << ": " << r.text;
+        TraceEntry e = *r.entry;
+        if (e.kind == TraceEntry::Kind::Open) {
             ++opens;
             continue;
         }
-        if (line.rfind("    sense: ", 0) == 0) {
-            EXPECT_EQ(line.size(), 11u + 18 * 3 - 1) << "18 sense bytes: " << line;
+        if (!e.senseBytes.empty()) {
+            EXPECT_EQ(e.senseBytes.size(), 18u) << r.text;
             ++senses;
-            continue;
         }
-        timed += std::regex_search(line, elapsed);
-        seen.push_back(std::regex_replace(line, elapsed, ""));
+        timed += e.elapsed.has_value();
+        e.elapsed.reset();
+        e.senseBytes.clear();
+        seen.push_back(FormatTraceEntry(e));
     }
-    // The computer refuses requests to C itself: it traces them as not carried out, and the
-    // layer as a request the system did not carry out.
-    for (std::string& line : expected)
-        line = std::regex_replace(line, std::regex("not carried out: the system refused the request"),
-                                  "not carried out: the system did not carry out the request");
     EXPECT_EQ(seen, expected);
     EXPECT_GT(opens, 4);
     EXPECT_EQ(timed, static_cast<int>(computer.Trace().size())) << "every request with its time";
