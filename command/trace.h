@@ -57,10 +57,12 @@ std::string FormatTraceEntry(const TraceEntry& entry);
 // status, sense and data of a request not carried out; the sense of a GOOD command). `letter`
 // is the device's name when that is one letter A-Z; a device shown as "?" has the name "", and
 // a direction shown as "?" reads back as kUnknownDirection. A time taken reads back to the
-// microsecond. Empty when the text is not such an entry: anything FormatTraceEntry would not
-// write (lower-case hex, a leading zero, a zero byte written out where "(+N zero bytes)" is
-// due, lines out of order), or a data line of more than kMaxTraceData bytes. It reads files
-// people send with reports: no text makes it fail in any other way.
+// microsecond (up to 10^15 ms). Empty when the text is not such an entry: anything
+// FormatTraceEntry would not write (lower-case hex, a leading zero, a zero byte written out
+// where "(+N zero bytes)" is due, lines out of order), or a data line of more than
+// kMaxTraceData bytes. It reads files people send with reports: no text makes it fail in any
+// other way. (A reason for a request not carried out that itself ends like a time taken,
+// "  (1.000 ms)", reads back as that time.)
 std::optional<TraceEntry> ParseTraceEntry(std::string_view text);
 
 // A direction byte that is none of the three, as a malformed request carries it.
