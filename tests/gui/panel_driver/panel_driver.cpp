@@ -13,9 +13,9 @@
 //   and the commands the drive received are checked as well.
 //   --drive-log FILE: the program is the shipped discpanel.exe on the virtual drive of the
 //   real-stack rig, whose emulator writes the commands it received to FILE in the same format
-//   (device "emu"); those are checked as with --sim-trace. The kernel's target passes 3B, 3C
-//   and vendor CDBs on as 10 bytes (their last two bytes are zero), so the log's CDBs are
-//   compared filled up to 12 bytes with zeros.
+//   (device "emu"); those are checked as with --sim-trace. (The kernel's target passes 3B, 3C
+//   and vendor CDBs on as 10 bytes; the log writes every CDB as 12, zero-filled, as the
+//   program sent it.)
 // Without either only what the window shows is checked. Each case starts the program anew and
 // ends it. Prints one line per check
 // ("ok ..." or "FAIL ...") and exits with 0 when every check of every case passed.
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "command/trace.h"
 #include "resources/resource.h"
 #include "tests/gui/driving.h"
 
@@ -51,7 +52,7 @@ std::wstring g_program;    // the discpanel program
 std::wstring g_traceDir;   // with --sim-trace: where the traces go
 std::wstring g_trace;      // the current case's trace file ("" without --sim-trace)
 std::wstring g_driveLog;   // with --drive-log: the emulator's log, read from g_caseStart on
-size_t g_caseStart = 0;    // the log's command lines before the current case
+size_t g_caseStart = 0;    // the log's entries before the current case
 std::string g_logDevice;   // the drive letter the program shows, for the log's "emu" lines
 HMODULE g_resources = nullptr;  // the program's file, for its texts
 bool g_keepScenario = false;    // DISCPANEL_SIM was set by the caller: every case gets it
@@ -102,54 +103,51 @@ bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 std::string Narrow(const std::wstring& text) { return Utf8(text); }
 
-// The trace's command lines (those of the data under a command are indented and left out),
-// without a line still being written.
-std::vector<std::string> TraceLines() {
-    std::vector<std::string> lines;
-    if (g_trace.empty()) return lines;
+// The trace's entries since the current case began, without a line still being written.
+std::vector<vrx::TraceRecord> TraceRecords() {
+    if (g_trace.empty()) return {};
     HANDLE f = CreateFileW(g_trace.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return lines;
+    if (f == INVALID_HANDLE_VALUE) return {};
     std::string text;
     char buffer[8192];
     DWORD n = 0;
     while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
     CloseHandle(f);
-    size_t at = 0, end;
-    while ((end = text.find('\n', at)) != std::string::npos) {
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] != ' ') lines.push_back(line);
-        at = end + 1;
-    }
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(g_caseStart, lines.size())));
-    return lines;
+    text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::vector<vrx::TraceRecord> records = vrx::ReadTrace(text);
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(std::min(g_caseStart, records.size())));
+    return records;
 }
 
-// A command line cut to its device and CDB ("E: 1B 01 00 00 02 00 00 00 00 00 00 00"); other
-// lines (media-change notification) whole.
-std::string Command(const std::string& line) {
-    const size_t gap = line.find("  ");
-    std::string command = gap == std::string::npos ? line : line.substr(0, gap);
-    const std::string emu = "emu: ";
-    if (!g_driveLog.empty() && command.compare(0, emu.size(), emu) == 0) {
-        std::string cdb = command.substr(emu.size());
-        const size_t bytes = (cdb.size() + 1) / 3;
-        for (size_t n = bytes; n < 12; ++n) cdb += " 00";
-        command = (g_logDevice.empty() ? "?" : g_logDevice) + ": " + cdb;
+// An entry cut to its device and CDB ("E: 1B 01 00 00 02 00 00 00 00 00 00 00"); a media-change
+// notification as "E: media-change notification off". The emulator's log names its device
+// "emu": it stands for the drive letter the program shows. A text that is not an entry stays
+// as it is, marked, so that no check takes it for a command.
+std::string Command(const vrx::TraceRecord& record) {
+    if (!record.entry) return "unreadable trace entry: " + record.text;
+    const vrx::TraceEntry& e = *record.entry;
+    std::string device = e.device.empty() ? "?" : e.device;
+    if (!g_driveLog.empty() && device == "emu") device = g_logDevice.empty() ? "?" : g_logDevice;
+    switch (e.kind) {
+        case vrx::TraceEntry::Kind::Command:
+        case vrx::TraceEntry::Kind::Failed: return device + ": " + vrx::HexBytes(e.cdb);
+        case vrx::TraceEntry::Kind::MediaNotification:
+            return device + ": media-change notification " + (e.mediaNotificationOff ? "off" : "on");
+        case vrx::TraceEntry::Kind::Open: break;
     }
-    return command;
+    return device + ": " + record.text.substr(record.text.find(": ") + 2);
 }
 
-// The commands received since `from` lines of the trace, cut as Command does.
+// The commands received since the first `from` entries of the case, cut as Command does.
 std::vector<std::string> SentSince(size_t from) {
     std::vector<std::string> sent;
-    const std::vector<std::string> lines = TraceLines();
-    for (size_t i = from; i < lines.size(); ++i) sent.push_back(Command(lines[i]));
+    const std::vector<vrx::TraceRecord> records = TraceRecords();
+    for (size_t i = from; i < records.size(); ++i) sent.push_back(Command(records[i]));
     return sent;
 }
 
-size_t TraceMark() { return TraceLines().size(); }
+size_t TraceMark() { return TraceRecords().size(); }
 
 // Checks the commands since `mark` against `expected` (only with a trace).
 void CheckSent(size_t mark, const std::vector<std::string>& expected, const std::string& what) {
@@ -162,8 +160,8 @@ void CheckSent(size_t mark, const std::vector<std::string>& expected, const std:
 void CheckTraceClean() {
     if (g_trace.empty()) return;
     std::vector<std::string> faults;
-    for (const std::string& line : TraceLines())
-        if (line.find("not carried out") != std::string::npos) faults.push_back(line);
+    for (const vrx::TraceRecord& r : TraceRecords())
+        if (!r.entry || r.entry->kind == vrx::TraceEntry::Kind::Failed) faults.push_back(r.text);
     Check(faults.empty(), "every request to the drive was well formed and carried out" + Join(faults));
 }
 
@@ -188,7 +186,7 @@ public:
         } else if (!g_driveLog.empty()) {
             g_trace = g_driveLog;
             g_caseStart = 0;
-            g_caseStart = TraceLines().size();
+            g_caseStart = TraceRecords().size();
             g_logDevice.clear();
         }
         STARTUPINFOW si = {};
