@@ -12,6 +12,9 @@
 namespace driving {
 
 inline constexpr DWORD kWaitMs = 15000;  // for anything that should happen promptly
+// For a program's first window: the first start of Wine's window side in a session takes about
+// 20 s under an emulated processor (the real-stack rig), three times that is the bound.
+inline constexpr DWORD kStartMs = 60000;
 inline constexpr DWORD kPollMs = 50;
 
 inline int g_failures = 0;

@@ -144,7 +144,7 @@ public:
     // Waits for the window; with `icon`, also for its notification icon.
     HWND WaitUntilUp(bool icon = true) {
         HWND w = nullptr;
-        const bool up = WaitFor([&] { return (w = Window()) != nullptr; });
+        const bool up = WaitFor([&] { return (w = Window()) != nullptr; }, driving::kStartMs);
         Check(up, "discpop's window appears");
         if (up && icon) Check(WaitFor([&] { return IconShown(w); }), "its icon is in the notification area");
         return up ? w : nullptr;

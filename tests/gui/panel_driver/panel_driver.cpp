@@ -196,7 +196,7 @@ public:
                                   &si, &info_) != FALSE;
         Check(started_, "start " + Narrow(g_program));
         if (!started_) return;
-        Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, 60000), "discpanel's main window appears");
+        Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, driving::kStartMs), "discpanel's main window appears");
         if (!main_) return;
         tabs_ = GetDlgItem(main_, IDC_TABS);
         driveBox_ = GetDlgItem(main_, IDC_DRIVE_BOX);
