@@ -5,7 +5,7 @@
 // shows. It works discpanel-sim.exe on the simulated drive and the shipped discpanel.exe,
 // unmodified, on a real drive alike.
 //
-// Usage: panel_driver [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...
+// Usage: panel_driver [--attach] [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...
 //   CASE: geometry text-fit list setting status eject force-eject power-check defaults
 //   (and tour, which only shows each page in turn for screenshots)
 //   --sim-trace FOLDER: the program is discpanel-sim.exe; each case's program gets the scenario
@@ -17,7 +17,9 @@
 //   and vendor CDBs on as 10 bytes (their last two bytes are zero), so the log's CDBs are
 //   compared filled up to 12 bytes with zeros.
 // Without either only what the window shows is checked. Each case starts the program anew and
-// ends it. Prints one line per check
+// ends it; with --attach each case works the discpanel window that is already there (started
+// by a launcher, from the program file PROGRAM, whose texts and templates are read) and leaves
+// it running. Prints one line per check
 // ("ok ..." or "FAIL ...") and exits with 0 when every check of every case passed.
 #include <windows.h>
 #include <commctrl.h>
@@ -56,6 +58,7 @@ size_t g_caseStart = 0;    // the log's command lines before the current case
 std::string g_logDevice;   // the drive letter the program shows, for the log's "emu" lines
 HMODULE g_resources = nullptr;  // the program's file, for its texts
 bool g_keepScenario = false;    // DISCPANEL_SIM was set by the caller: every case gets it
+bool g_attach = false;          // --attach: work the discpanel already running, started by another
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -192,15 +195,24 @@ public:
             g_caseStart = TraceLines().size();
             g_logDevice.clear();
         }
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        std::wstring commandLine = L"\"" + g_program + L"\"";
-        started_ = CreateProcessW(g_program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                  &si, &info_) != FALSE;
-        Check(started_, "start " + Narrow(g_program));
-        if (!started_) return;
-        Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, 60000), "discpanel's main window appears");
-        if (!main_) return;
+        if (g_attach) {
+            // The program that something else started (a launcher): its window, whichever
+            // process shows it; it is left running at the end.
+            Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, 60000), "discpanel's main window is there");
+            if (!main_) return;
+            info_.dwProcessId = driving::ProcessOf(main_);
+            info_.hProcess = OpenProcess(PROCESS_ALL_ACCESS, FALSE, info_.dwProcessId);
+        } else {
+            STARTUPINFOW si = {};
+            si.cb = sizeof si;
+            std::wstring commandLine = L"\"" + g_program + L"\"";
+            started_ = CreateProcessW(g_program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &si, &info_) != FALSE;
+            Check(started_, "start " + Narrow(g_program));
+            if (!started_) return;
+            Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, 60000), "discpanel's main window appears");
+            if (!main_) return;
+        }
         tabs_ = GetDlgItem(main_, IDC_TABS);
         driveBox_ = GetDlgItem(main_, IDC_DRIVE_BOX);
         // The pages are the main window's child dialogs, each known by a control of its own.
@@ -230,6 +242,8 @@ public:
                 if (!ended) TerminateProcess(info_.hProcess, 99);
             }
             CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        } else if (info_.hProcess) {
             CloseHandle(info_.hProcess);
         }
         CheckTraceClean();
@@ -316,7 +330,7 @@ public:
 
 private:
     HWND FindMain() const {
-        for (HWND w : driving::WindowsOfClass("#32770", info_.dwProcessId, true))
+        for (HWND w : driving::WindowsOfClass("#32770", g_attach ? 0 : info_.dwProcessId, true))
             if (GetDlgItem(w, IDC_TABS)) return w;
         return nullptr;
     }
@@ -1001,6 +1015,10 @@ void Tour() {
 
 int wmain(int argc, wchar_t** argv) {
     int at = 1;
+    if (at < argc && std::wcscmp(argv[at], L"--attach") == 0) {
+        g_attach = true;
+        ++at;
+    }
     if (at + 1 < argc && std::wcscmp(argv[at], L"--sim-trace") == 0) {
         g_traceDir = argv[at + 1];
         at += 2;
@@ -1009,7 +1027,7 @@ int wmain(int argc, wchar_t** argv) {
         at += 2;
     }
     if (argc - at < 2) {
-        std::fprintf(stderr, "usage: panel_driver [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...\n"
+        std::fprintf(stderr, "usage: panel_driver [--attach] [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...\n"
                              "cases: geometry text-fit list setting status eject force-eject power-check defaults\n");
         return 2;
     }
