@@ -1,4 +1,5 @@
 #include <grp.h>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "cli/candidates.h"
@@ -14,11 +15,35 @@ std::vector<Candidate> SystemCandidates() {
     return candidates;
 }
 
+namespace {
+
+// A SCSI device attribute as sysfs shows it (the INQUIRY field, padded with blanks), trimmed.
+std::string DeviceAttribute(const std::string& node, const char* name) {
+    const std::string base = node.substr(node.find_last_of('/') + 1);
+    std::ifstream in("/sys/class/scsi_generic/" + base + "/device/" + name);
+    std::string value;
+    std::getline(in, value);
+    value.erase(value.find_last_not_of(" \n") + 1);
+    return value;
+}
+
+// Whether the package's udev rule is installed and matches the device behind the node, as the
+// rule itself matches: the vendor TALVOREN and a model with VRX-K210 in it.
+bool RuleCovers(const std::string& node) {
+    struct stat rule;
+    if (::stat(kUdevRuleFile, &rule) != 0) return false;
+    return DeviceAttribute(node, "vendor") == "TALVOREN" &&
+           DeviceAttribute(node, "model").find("VRX-K210") != std::string::npos;
+}
+
+}  // namespace
+
 std::string AccessHint(const std::string& path) {
     struct stat node;
     if (::stat(path.c_str(), &node) != 0) return {};
     const struct group* owner = ::getgrgid(node.st_gid);
-    return AccessHintFor(path, node.st_mode, node.st_gid, owner ? owner->gr_name : std::to_string(node.st_gid));
+    return AccessHintFor(path, node.st_mode, node.st_gid, owner ? owner->gr_name : std::to_string(node.st_gid),
+                         RuleCovers(path));
 }
 
 std::string NoDriveHint() {

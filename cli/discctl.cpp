@@ -194,7 +194,13 @@ int Session::Doctor() {
         anySupported = anySupported || DoctorSupported(facts);
         seen.push_back(std::move(facts));
     }
-    if (o_.json) {
+    if (o_.tsv) {
+        // Fields that can never hold a tab or a line break, so that a shell's read takes them.
+        for (const DoctorFacts& f : seen)
+            c_.out << PrintableText(f.candidate.path) << '\t' << (DoctorSupported(f) ? "yes" : "no") << '\t'
+                   << PrintableText(f.candidate.name) << '\t' << PrintableText(DoctorVerdict(f)) << '\t'
+                   << PrintableText(f.accessHint) << '\n';
+    } else if (o_.json) {
         c_.out << '[';
         for (std::size_t i = 0; i < seen.size(); ++i) {
             const DoctorFacts& f = seen[i];

@@ -70,7 +70,13 @@ std::string DoctorVerdict(const DoctorFacts& f) {
     return "not supported: its bridge identity \"" + identity + "\" is neither QRB 3306KM27 nor QRB 3306GENERAL";
 }
 
-std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, const std::string& group) {
+std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, const std::string& group,
+                          bool ruleCovers) {
+    if (ruleCovers)
+        return std::string("the udev rule ") + kUdevRuleFile +
+               " gives read and write access to the user logged in at this computer's own screen: run discctl in "
+               "that desktop session (not over ssh, su or sudo -u), and if the drive was plugged in before the rule "
+               "was installed, plug it in again";
     char bits[8];
     std::snprintf(bits, sizeof bits, "%03o", mode & 0777);
     if ((mode & 060) == 060 && gid != 0)

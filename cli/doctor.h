@@ -28,9 +28,16 @@ std::string PrintableText(const std::string& text);
 // True when the verdict says the drive is supported.
 bool DoctorSupported(const DoctorFacts& facts);
 
-// What a user who may not open the node at `path` can do, from the node's permission bits
-// (`mode`, as stat gives them) and its group: join the group when the group may read and
-// write it (and is not root's), otherwise a udev rule that gives the drive to a group.
-std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, const std::string& groupName);
+// What a user who may not open the node at `path` can do. When the discctl package's udev rule
+// is installed and covers the device (a VRX-K210 by the INQUIRY strings that sysfs shows), that
+// rule is the way: it gives the node to the user logged in at the computer itself. Otherwise it
+// follows the node's permission bits (`mode`, as stat gives them) and its group: join the group
+// when the group may read and write it (and is not root's), else a udev rule that gives the
+// drive to a group.
+std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, const std::string& groupName,
+                          bool ruleCovers = false);
+
+// The udev rule of the discctl package, where it installs it.
+inline constexpr char kUdevRuleFile[] = "/usr/lib/udev/rules.d/70-vrx-k210.rules";
 
 }  // namespace vrx::cli

@@ -108,9 +108,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args, std::span<const
             if (!flag()) return fail("--version takes no value");
             o.action = Action::Version;
             return r;
-        } else if (a == "--json" || a == "--yes" || a == "-y" || a == "--save" || a == "--watch") {
+        } else if (a == "--json" || a == "--tsv" || a == "--yes" || a == "-y" || a == "--save" || a == "--watch") {
             if (!flag()) return fail(a + " takes no value");
             if (a == "--json") o.json = true;
+            else if (a == "--tsv") o.tsv = true;
             else if (a == "--save") o.set.save = true;
             else if (a == "--watch") o.watch = true;
             else o.yes = true;
@@ -166,6 +167,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, std::span<const
     if (o.drive && !o.device.empty()) return fail("give either --drive or --device, not both");
     if ((o.watch || o.count >= 0) && o.action != Action::Status) return fail("--watch and --count go with status");
     if (o.count >= 0 && !o.watch) return fail("--count goes with --watch");
+    if (o.tsv && o.action != Action::Doctor) return fail("--tsv goes with doctor");
+    if (o.tsv && o.json) return fail("give either --json or --tsv, not both");
     return r;
 }
 
@@ -178,6 +181,8 @@ Configures and operates a Talvoren VRX-K210 Blu-ray drive.
 Commands:
   list                     list the supported drives (letter or device, and label)
   doctor                   say for every optical drive whether it is supported, and if not, why
+        --tsv                      one line per drive for scripts: path, yes or no, name,
+                                   verdict, what gives access (tab-separated)
   get                      show the drive's settings
   set SETTING=VALUE...     change settings; the drive is read back afterwards
         quiet=off|performance|quiet|persistent
@@ -214,8 +219,8 @@ Options (an option's value may also follow an '=': --timeout=5):
 Drives:
   On Windows discctl works on the drive letters C to Z. On Linux it looks for the optical
   drives in sysfs and sends its commands through each drive's sg node (/dev/sgN), opened for
-  reading and writing: the user needs access to that node, usually by membership of the group
-  that owns it (often 'cdrom'), and the sg module must be loaded. 'discctl doctor' tells, for
+  reading and writing: the user needs access to that node (the udev rule of the Debian package
+  gives it to the user at the computer's own desktop), and the sg module must be loaded. 'discctl doctor' tells, for
   every optical drive, whether it is supported and if not, why.
 
 More help: the manual page discctl(1), and the HTML help in

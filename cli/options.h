@@ -27,6 +27,7 @@ struct Options {
     std::string sim;        // discctl-sim: scenario of the simulated drive; empty = the real drives
     std::string traceFile;  // where every request to the drives and its answer is traced
     bool json = false;
+    bool tsv = false;       // doctor: one tab-separated line per drive, for scripts
     bool yes = false;       // answers the confirmations of force-eject and defaults; for power-test:
                             // a disc is in the drive, go on
     char drive = 0;         // 'C' to 'Z'; 0 = the first supported drive

@@ -10,6 +10,9 @@ the output is the same on every run.
         middle, at 16, 32 and 48 pixels in 8-bit colour (a fixed palette and a transparency
         mask) and in 32-bit colour with alpha, and at 256 pixels in 32-bit colour stored as
         PNG, as Windows expects for that size.
+    make_icon.py --png SIZE discpanel|discpop OUT.png
+        the same picture at SIZE pixels as a PNG with alpha, for the freedesktop icon theme
+        (hicolor) of the Linux package.
 """
 import math
 import struct
@@ -212,8 +215,13 @@ def discpop():
 
 
 ICONS = {"discpanel": discpanel, "discpop": discpop}
+PICTURES = {"discpanel": render_blue_disc, "discpop": render_eject_disc}
 
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--png" and sys.argv[2].isdigit() and sys.argv[3] in PICTURES:
+        with open(sys.argv[4], "wb") as f:
+            f.write(png(PICTURES[sys.argv[3]](int(sys.argv[2]))))
+        sys.exit(0)
     if len(sys.argv) != 3 or sys.argv[1] not in ICONS:
         sys.exit(__doc__)
     with open(sys.argv[2], "wb") as f:

@@ -127,6 +127,9 @@ TEST(DiscctlArguments, Refused) {
         {{"set", "quiet=\r"}, "bad value \"?\" for quiet"},
         // Real-time ExactRip needs the quiet-drive feature: asked together, the two contradict.
         {{"set", "quiet=off", "exactrip=perfect", "realtime=on"}, "quiet=off and realtime=on do not go together"},
+        {{"--tsv", "list"}, "--tsv goes with doctor"},
+        {{"--tsv", "--json", "doctor"}, "either --json or --tsv"},
+        {{"--tsv=1", "doctor"}, "--tsv takes no value"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseArguments(c.args).error;

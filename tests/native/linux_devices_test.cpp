@@ -159,6 +159,14 @@ TEST(Doctor, AccessHintFollowsTheNodesModeAndGroup) {
         }
     }
     EXPECT_NE(cli::AccessHintFor("/dev/sg0", 020600, 0, "root").find("(mode 600, group 'root')"), std::string::npos);
+    // The package's rule, where it covers the drive, is the way whatever the node's group: it
+    // gives the node to the user at the computer, and no group needs joining.
+    for (const Case& c : cases) {
+        const std::string hint = cli::AccessHintFor("/dev/sg0", c.mode, c.gid, c.group, true);
+        EXPECT_NE(hint.find(cli::kUdevRuleFile), std::string::npos) << hint;
+        EXPECT_EQ(hint.find("usermod"), std::string::npos) << hint;
+        EXPECT_EQ(hint.find("/etc/udev/rules.d/"), std::string::npos) << hint;
+    }
 }
 
 // discctl on Linux-style devices: the simulated drives attached at the sg nodes' paths.
@@ -203,6 +211,42 @@ TEST_F(DiscctlOnLinux, DoctorSaysWhyForEachDrive) {
     for (std::string line; std::getline(lines, line); ++n)
         EXPECT_EQ(line.rfind(n < starts.size() ? starts[n] : "?", 0), 0u) << line;
     EXPECT_EQ(n, starts.size()) << out.str();
+}
+
+// The form a shell reads: five tab-separated fields per drive, never a tab or line break inside
+// one, the access hint only where the node may not be opened.
+TEST_F(DiscctlOnLinux, DoctorTsvIsOneLineOfFiveFieldsPerDrive) {
+    EXPECT_EQ(Run({"doctor", "--tsv"}), 0);
+    struct Line {
+        const char* path;
+        const char* supported;
+        const char* name;
+        const char* verdictStart;
+    } expected[] = {
+        {"/dev/sg1", "yes", "sr0", "supported: sr0 : TALVOREN"},
+        {"/dev/sg2", "no", "sr1", "not supported: its bridge identity"},
+        {"", "no", "sr2", "not usable: it has no sg node"},
+        {"/dev/sg4", "no", "sr3", "permission denied on /dev/sg4"},
+        {"/dev/sg6", "yes", "sr10", "supported: sr10 : TALVOREN"},
+        {"/dev/sg5", "no", "sg5", "no device at /dev/sg5"},
+    };
+    std::istringstream lines(out.str());
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        if (line.back() == '\t') fields.push_back("");
+        ASSERT_EQ(fields.size(), 5u) << line;
+        ASSERT_LT(n, std::size(expected)) << line;
+        EXPECT_EQ(fields[0], expected[n].path) << line;
+        EXPECT_EQ(fields[1], expected[n].supported) << line;
+        EXPECT_EQ(fields[2], expected[n].name) << line;
+        EXPECT_EQ(fields[3].rfind(expected[n].verdictStart, 0), 0u) << line;
+    }
+    EXPECT_EQ(n, std::size(expected)) << out.str();
+    EXPECT_EQ(Run({"--tsv", "--device", "/dev/sg9", "doctor"}), cli::kExitNoDrive);
+    EXPECT_EQ(out.str(), "/dev/sg9\tno\t/dev/sg9\tno device at /dev/sg9\t\n");
 }
 
 TEST_F(DiscctlOnLinux, ListGetAndDevice) {

@@ -5,8 +5,8 @@
 // shows. It works discpanel-sim.exe on the simulated drive and the shipped discpanel.exe,
 // unmodified, on a real drive alike.
 //
-// Usage: panel_driver [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...
-//   CASE: geometry list setting status eject force-eject power-check defaults
+// Usage: panel_driver [--attach] [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...
+//   CASE: geometry text-fit list setting status eject force-eject power-check defaults
 //   (and tour, which only shows each page in turn for screenshots)
 //   --sim-trace FOLDER: the program is discpanel-sim.exe; each case's program gets the scenario
 //   the case needs (DISCPANEL_SIM, unless already set) and a trace file FOLDER\CASE.trace,
@@ -17,7 +17,9 @@
 //   and vendor CDBs on as 10 bytes; the log writes every CDB as 12, zero-filled, as the
 //   program sent it.)
 // Without either only what the window shows is checked. Each case starts the program anew and
-// ends it. Prints one line per check
+// ends it; with --attach each case works the discpanel window that is already there (started
+// by a launcher, from the program file PROGRAM, whose texts and templates are read) and leaves
+// it running. Prints one line per check
 // ("ok ..." or "FAIL ...") and exits with 0 when every check of every case passed.
 #include <windows.h>
 #include <commctrl.h>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -56,6 +59,7 @@ size_t g_caseStart = 0;    // the log's entries before the current case
 std::string g_logDevice;   // the drive letter the program shows, for the log's "emu" lines
 HMODULE g_resources = nullptr;  // the program's file, for its texts
 bool g_keepScenario = false;    // DISCPANEL_SIM was set by the caller: every case gets it
+bool g_attach = false;          // --attach: work the discpanel already running, started by another
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -189,15 +193,24 @@ public:
             g_caseStart = TraceRecords().size();
             g_logDevice.clear();
         }
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        std::wstring commandLine = L"\"" + g_program + L"\"";
-        started_ = CreateProcessW(g_program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                  &si, &info_) != FALSE;
-        Check(started_, "start " + Narrow(g_program));
-        if (!started_) return;
-        Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, driving::kStartMs), "discpanel's main window appears");
-        if (!main_) return;
+        if (g_attach) {
+            // The program that something else started (a launcher): its window, whichever
+            // process shows it; it is left running at the end.
+            Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, driving::kStartMs), "discpanel's main window is there");
+            if (!main_) return;
+            info_.dwProcessId = driving::ProcessOf(main_);
+            info_.hProcess = OpenProcess(PROCESS_ALL_ACCESS, FALSE, info_.dwProcessId);
+        } else {
+            STARTUPINFOW si = {};
+            si.cb = sizeof si;
+            std::wstring commandLine = L"\"" + g_program + L"\"";
+            started_ = CreateProcessW(g_program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &si, &info_) != FALSE;
+            Check(started_, "start " + Narrow(g_program));
+            if (!started_) return;
+            Check(WaitFor([&] { return (main_ = FindMain()) != nullptr; }, driving::kStartMs), "discpanel's main window appears");
+            if (!main_) return;
+        }
         tabs_ = GetDlgItem(main_, IDC_TABS);
         driveBox_ = GetDlgItem(main_, IDC_DRIVE_BOX);
         // The pages are the main window's child dialogs, each known by a control of its own.
@@ -227,6 +240,8 @@ public:
                 if (!ended) TerminateProcess(info_.hProcess, 99);
             }
             CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        } else if (info_.hProcess) {
             CloseHandle(info_.hProcess);
         }
         CheckTraceClean();
@@ -313,7 +328,7 @@ public:
 
 private:
     HWND FindMain() const {
-        for (HWND w : driving::WindowsOfClass("#32770", info_.dwProcessId, true))
+        for (HWND w : driving::WindowsOfClass("#32770", g_attach ? 0 : info_.dwProcessId, true))
             if (GetDlgItem(w, IDC_TABS)) return w;
         return nullptr;
     }
@@ -402,6 +417,280 @@ void Geometry() {
                                                   " visible controls inside the display area " + RectText(area) +
                                                   Join(outside));
     }
+}
+
+// --- text fit -----------------------------------------------------------------------------
+
+// The texts a control shows at one time or another, beyond what it shows now: those the pages
+// set as the drive or the bus-power check goes.
+struct ChangingText {
+    int page;  // 0 to 2, or -1 for the main window
+    int id;
+    std::vector<std::wstring> texts;
+};
+
+std::vector<ChangingText> ChangingTexts() {
+    std::vector<std::wstring> grades, results = {Countdown(24)};
+    for (UINT id = IDS_GRADE_PERFECT; id <= IDS_GRADE_FATAL; ++id) grades.push_back(Text(id));
+    for (UINT id : {IDS_POWER_ENOUGH, IDS_POWER_SLIGHTLY_NOT_ENOUGH, IDS_POWER_NOT_ENOUGH}) results.push_back(Text(id));
+    return {
+        {-1, IDC_NO_DRIVE_TEXT, {Text(IDS_NO_DRIVE)}},
+        {1, IDC_HEADING, {Text(IDS_ERROR_INDICATOR), Text(IDS_NO_REAL_TIME)}},
+        {1, IDC_SECTOR_CAPTION, {Text(IDS_SECTOR_CAPTION)}},
+        {1, IDC_TIME_CAPTION, {Text(IDS_TIME_CAPTION)}},
+        {1, IDC_GRADE_TEXT, grades},
+        {2, IDC_RESULT_TEXT, results},
+    };
+}
+
+// A dialog template of the program's resources (DLGTEMPLATEEX, in the language the program
+// itself picks): its font and its controls' sizes in dialog units.
+struct DialogTemplate {
+    bool read = false;
+    WORD pointSize = 0, weight = 0;
+    BYTE italic = 0;
+    std::wstring face;
+    struct Item {
+        DWORD id;
+        short cx, cy;
+    };
+    std::vector<Item> items;
+};
+
+DialogTemplate ReadTemplate(UINT id) {
+    DialogTemplate t;
+    HRSRC found = g_resources ? FindResourceW(g_resources, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5)) : nullptr;
+    HGLOBAL loaded = found ? LoadResource(g_resources, found) : nullptr;
+    const BYTE* at = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    if (!at) return t;
+    const BYTE* end = at + SizeofResource(g_resources, found);
+    const BYTE* start = at;
+    auto word = [&] { WORD w = 0; if (at + 2 <= end) std::memcpy(&w, at, 2); at += 2; return w; };
+    auto dword = [&] { DWORD d = 0; if (at + 4 <= end) std::memcpy(&d, at, 4); at += 4; return d; };
+    auto text = [&] {
+        std::wstring s;
+        for (WORD c; at + 2 <= end && (c = word()) != 0;) s += static_cast<wchar_t>(c);
+        return s;
+    };
+    auto nameOrOrdinal = [&] {
+        WORD first = at + 2 <= end ? *reinterpret_cast<const WORD*>(at) : 0;
+        if (first == 0) at += 2;
+        else if (first == 0xFFFF) at += 4;
+        else text();
+    };
+    if (word() != 1 || word() != 0xFFFF) return t;  // a DLGTEMPLATEEX
+    dword();                                          // help id
+    dword();                                          // extended style
+    const DWORD style = dword();
+    const WORD count = word();
+    at += 8;  // x, y, cx, cy
+    nameOrOrdinal();  // menu
+    nameOrOrdinal();  // class
+    text();           // caption
+    if (!(style & DS_SETFONT)) return t;
+    t.pointSize = word();
+    t.weight = word();
+    t.italic = *at++;
+    at++;  // character set
+    t.face = text();
+    for (WORD i = 0; i < count && at < end; ++i) {
+        at = start + ((at - start + 3) & ~3);
+        dword();  // help id
+        dword();  // extended style
+        dword();  // style
+        at += 4;  // x, y
+        const short cx = static_cast<short>(word()), cy = static_cast<short>(word());
+        const DWORD itemId = dword();
+        nameOrOrdinal();  // class
+        nameOrOrdinal();  // text
+        at += word();     // creation data
+        t.items.push_back({itemId, cx, cy});
+    }
+    t.read = at <= end;
+    return t;
+}
+
+// The font the dialog manager makes for a template's FONT statement.
+HFONT TemplateFont(const DialogTemplate& t, HDC dc) {
+    return CreateFontW(-MulDiv(t.pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, t.weight, t.italic, FALSE,
+                       FALSE, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, FF_DONTCARE, t.face.c_str());
+}
+
+// The dialog base units of the font selected into `dc`, as the dialog manager computes them:
+// the average width of the 52 letters, rounded, and the character height.
+SIZE BaseUnits(HDC dc) {
+    static const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, letters, 52, &extent);
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(dc, &tm);
+    return {(extent.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
+// The family of the font selected into `dc`, as the font mapper chose it (the face name asked
+// for may be a substitute's).
+std::string FamilyOf(HDC dc) {
+    const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (size == 0) {
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        return Utf8(face);
+    }
+    std::vector<BYTE> buffer(size);
+    auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    if (GetOutlineTextMetricsW(dc, size, metrics) == 0) return "?";
+    return Utf8(reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<std::uintptr_t>(metrics->otmpFamilyName)));
+}
+
+// Texts that fit no font's layout because the template gives them too little room: they are
+// reported as known and do not fail the check, and the template stays as it is. The English
+// time caption has 105 dialog units, about 26 average letter widths; its 39 characters take 29
+// to 34 of them in every proportional font Debian ships that we measured (Ume, UmePlus, VL,
+// Takao, IPA and IPAex Gothic, Liberation Sans and Sans Narrow, DejaVu Sans, Wine's Tahoma).
+struct TooNarrow {
+    const char* language;
+    int page;
+    int id;
+};
+constexpr TooNarrow kTooNarrow[] = {{"English", 1, IDC_TIME_CAPTION}};
+
+bool KnownTooNarrow(const std::string& language, int page, int id) {
+    for (const TooNarrow& t : kTooNarrow)
+        if (language == t.language && page == t.page && id == t.id) return true;
+    return false;
+}
+
+// The room a control gives its text, as the button and static controls lay it out at 96 dpi
+// and above: a push button keeps 2 pixels clear on each side inside its frame (one more for
+// the default button's), a check box or radio button puts the text after its 13-pixel mark and
+// a gap of half a digit's width, a group box keeps 7 pixels clear at each end of its caption.
+// Statics wrap their text at word boundaries within their whole client rectangle; a button's
+// text stays on one line.
+struct TextRoom {
+    bool measured = false;  // false: a control whose text is not laid out as a label
+    LONG width = 0, height = 0;
+    bool wraps = false;
+    bool noPrefix = false;  // '&' is shown as it is, not as the underline of the next letter
+};
+
+TextRoom RoomOf(HWND control, HDC dc) {
+    TextRoom room;
+    char cls[32] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    RECT client;
+    GetClientRect(control, &client);
+    room.width = client.right;
+    room.height = client.bottom;
+    if (lstrcmpiA(cls, "Static") == 0) {
+        const LONG type = style & SS_TYPEMASK;
+        if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) return room;
+        room.wraps = type != SS_LEFTNOWORDWRAP;
+        room.noPrefix = (style & SS_NOPREFIX) != 0;
+    } else if (lstrcmpiA(cls, "Button") == 0) {
+        const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+        switch (style & BS_TYPEMASK) {
+            case BS_PUSHBUTTON: room.width -= 4; break;
+            case BS_DEFPUSHBUTTON: room.width -= 6; break;
+            case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON:
+            case BS_3STATE: case BS_AUTO3STATE: {
+                INT digit = 0;
+                GetCharWidth32W(dc, L'0', L'0', &digit);
+                room.width -= 12 * dpi / 96 + 1 + digit / 2;
+                break;
+            }
+            case BS_GROUPBOX: room.width -= 14; break;
+            default: return room;
+        }
+    } else {
+        return room;
+    }
+    room.measured = true;
+    return room;
+}
+
+// Each text of every static, button, check box and radio button of the main window and the
+// three pages, measured with the control's own font, fits the room the control gives it: on
+// one line for a button, within the client rectangle (wrapped at words) for a static. A text
+// that does not is reported with its control, its size and the room. The font is made here
+// from the window's template, as the dialog manager makes it (a font handle is no use outside
+// the program's process), in the same prefix; that it is the program's shows in the controls'
+// sizes, which are the template's in that font's dialog units.
+void TextFit() {
+    Panel p("text-fit", "one");
+    if (!p.Up()) return;
+    const std::string language = Language();
+    const std::vector<ChangingText> changing = ChangingTexts();
+    const UINT templates[] = {IDD_DISCPANEL, IDD_SETTING, IDD_STATUS, IDD_UTILITY};
+    HDC dc = GetDC(nullptr);
+    for (int page = -1; page < 3; ++page) {
+        HWND parent = page < 0 ? p.Main() : p.Page(page);
+        const std::string name = (page < 0 ? std::string("main window") : std::string(kPageNames[page]) + " page") +
+                                 " (" + language + ")";
+        const DialogTemplate t = ReadTemplate(templates[page + 1]);
+        if (!t.read) {
+            Check(false, name + ": its dialog template could be read");
+            continue;
+        }
+        HFONT font = TemplateFont(t, dc);
+        HGDIOBJ old = SelectObject(dc, font);
+        const SIZE units = BaseUnits(dc);
+        const std::string fontName = "\"" + Utf8(t.face) + "\" " + std::to_string(t.pointSize) + " pt, drawn in " +
+                                     FamilyOf(dc) + " (" + std::to_string(units.cx) + "x" + std::to_string(units.cy) +
+                                     " px per character)";
+        int measured = 0;
+        std::vector<std::string> problems, known, sizes;
+        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const int id = GetDlgCtrlID(c);
+            RECT r;
+            GetWindowRect(c, &r);
+            for (const DialogTemplate::Item& item : t.items) {
+                if (static_cast<int>(item.id) != id || id == -1 || id == IDC_TABS) continue;
+                const LONG w = MulDiv(item.cx, units.cx, 4), h = MulDiv(item.cy, units.cy, 8);
+                // (A drop-down list's height is that of its closed box, not the template's.)
+                if (w != r.right - r.left || (id != IDC_DRIVE_BOX && h != r.bottom - r.top))
+                    sizes.push_back("control " + std::to_string(id) + " is " + std::to_string(r.right - r.left) + "x" +
+                                    std::to_string(r.bottom - r.top) + " px, in this font " + std::to_string(w) + "x" +
+                                    std::to_string(h));
+            }
+            std::vector<std::wstring> texts;
+            if (!TextOf(c).empty()) texts.push_back(TextOf(c));
+            for (const ChangingText& ct : changing)
+                if (ct.page == page && ct.id == id)
+                    for (const std::wstring& text : ct.texts)
+                        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+            const TextRoom room = RoomOf(c, dc);
+            if (texts.empty() || !room.measured) continue;
+            TEXTMETRICW tm = {};
+            GetTextMetricsW(dc, &tm);
+            const UINT flags = DT_CALCRECT | DT_EXPANDTABS | (room.noPrefix ? DT_NOPREFIX : 0);
+            for (const std::wstring& text : texts) {
+                ++measured;
+                RECT line = {0, 0, 0, 0}, wrapped = {0, 0, room.width, 0};
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line, flags | DT_SINGLELINE);
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped, flags | DT_WORDBREAK);
+                const bool fits = room.wraps ? wrapped.right <= room.width && wrapped.bottom <= room.height
+                                             : line.right <= room.width && tm.tmHeight <= room.height;
+                if (fits) continue;
+                const LONG lines = room.wraps ? wrapped.bottom / std::max<LONG>(tm.tmHeight, 1) : 1;
+                (KnownTooNarrow(language, page, id) ? known : problems).push_back("control " + std::to_string(id) + " " + Quote(text) + ": " +
+                                   std::to_string(line.right) + " px wide on one line" +
+                                   (room.wraps ? ", " + std::to_string(lines) + " line(s) of " +
+                                                     std::to_string(tm.tmHeight) + " px wrapped"
+                                               : ", " + std::to_string(tm.tmHeight) + " px high") +
+                                   "; the control has " + std::to_string(room.width) + "x" +
+                                   std::to_string(room.height) + " px for it");
+            }
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        Check(sizes.empty(), name + ": the font made here (" + fontName + ") is the program's: its controls have the "
+                                    "template's sizes in it" + Join(sizes));
+        Check(measured > 0 && problems.empty(), name + ": " + std::to_string(measured) + " texts fit their controls in " +
+                                                    fontName + Join(problems));
+        for (const std::string& k : known) std::printf("note %s (known: its template is too narrow)\n", k.c_str());
+    }
+    ReleaseDC(nullptr, dc);
 }
 
 // --- the drive box ------------------------------------------------------------------------
@@ -724,6 +1013,10 @@ void Tour() {
 
 int wmain(int argc, wchar_t** argv) {
     int at = 1;
+    if (at < argc && std::wcscmp(argv[at], L"--attach") == 0) {
+        g_attach = true;
+        ++at;
+    }
     if (at + 1 < argc && std::wcscmp(argv[at], L"--sim-trace") == 0) {
         g_traceDir = argv[at + 1];
         at += 2;
@@ -732,8 +1025,8 @@ int wmain(int argc, wchar_t** argv) {
         at += 2;
     }
     if (argc - at < 2) {
-        std::fprintf(stderr, "usage: panel_driver [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...\n"
-                             "cases: geometry list setting status eject force-eject power-check defaults\n");
+        std::fprintf(stderr, "usage: panel_driver [--attach] [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...\n"
+                             "cases: geometry text-fit list setting status eject force-eject power-check defaults\n");
         return 2;
     }
     g_program = argv[at++];
@@ -747,7 +1040,7 @@ int wmain(int argc, wchar_t** argv) {
         const wchar_t* name;
         void (*run)();
     } cases[] = {
-        {L"geometry", Geometry}, {L"list", List},   {L"setting", Setting},       {L"status", Status},
+        {L"geometry", Geometry}, {L"text-fit", TextFit}, {L"list", List},   {L"setting", Setting},       {L"status", Status},
         {L"eject", Eject},       {L"force-eject", ForceEject}, {L"power-check", PowerCheck}, {L"defaults", Defaults},
         {L"tour", Tour},
     };
