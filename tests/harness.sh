@@ -11,6 +11,12 @@ check() {
   shift
   if "$@"; then ok "$what"; else fail "$what"; fi
 }
+# verdict WHAT yes|no: for a condition worked out beforehand, with yes_if or is.
+verdict() {
+  if [ "$2" = yes ]; then ok "$1"; else fail "$1"; fi
+}
+yes_if() { "$@" >/dev/null 2>&1 && echo yes || echo no; }
+is() { [ "$1" = "$2" ] && echo yes || echo no; }
 # The closing line; succeeds when nothing failed.
 finish() {
   echo "# $passed passed, $failures failed"

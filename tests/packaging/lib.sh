@@ -1,13 +1,7 @@
-# Shared by the packaging checks: result lines, the project's version, and a link checker.
+# Shared by the packaging checks: the project's version and a link checker (the result lines
+# come from tests/harness.sh).
 . "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 
-failed=0
-# check DESCRIPTION yes|no: prints "ok" or "FAIL" with the description and remembers a failure.
-check() {
-  if [ "$2" = yes ]; then echo "ok   $1"; else echo "FAIL $1"; failed=1; fi
-}
-yes_if() { "$@" >/dev/null 2>&1 && echo yes || echo no; }
-is() { [ "$1" = "$2" ] && echo yes || echo no; }
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(vrxk210 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
