@@ -1,7 +1,7 @@
 # Sourced by the real-stack checks (tests/realstack/checks), which run in the rig's guest as
 # root with the repo as working folder. rig/session gives them VRX_BUILD (the native build
-# folder) and VRX_RESULTS (an empty folder of their own); the `wine` guest also a running X
-# server (DISPLAY) and the base Wine prefix that wine_session copies.
+# folder) and VRX_RESULTS (an empty folder of their own); in the `wine` guest also a running X
+# server (DISPLAY) and the base Wine prefix that wine_session lays each language's prefix over.
 . "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 
 : "${VRX_BUILD:?run by rig/session, which sets VRX_BUILD}"
@@ -15,6 +15,30 @@ export WINE=/usr/lib/wine/wine64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wineserver=/usr/lib/wine/wineserver
 fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 
+# wine_base: what every Wine program of the guest needs, once per boot: an X server (DISPLAY :1)
+# and the base prefix VRX_PREFIX_DIR, from the rig's cache (rig/run --wine-session), or made on
+# the guest's tmpfs by rig/wine-prefix and kept in the cache.
+export VRX_WINE_ROOT=${VRX_WINE_ROOT:-/tmp/wine}
+wine_base() {
+  local started base=${VRX_PREFIX_DIR:?run the guest with rig/run --wine-session}
+  started=$(date +%s)
+  if [ ! -e /tmp/.X11-unix/X1 ]; then
+    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+    for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X1 ] && break; sleep 0.1; done
+  fi
+  export DISPLAY=:1 VRX_WINE_BASE=$base
+  mkdir -p "$VRX_WINE_ROOT"
+  if [ -f "$base/system.reg" ]; then
+    echo "the base Wine prefix from the cache: $(basename "$base")"
+    return 0
+  fi
+  rig/wine-prefix "$VRX_WINE_ROOT/made" || return 1
+  rm -rf "$base.new"
+  cp -a "$VRX_WINE_ROOT/made" "$base.new" && mv "$base.new" "$base" || return 1
+  rm -rf "$VRX_WINE_ROOT/made"
+  echo "made the base Wine prefix in $(($(date +%s) - started)) s and kept it in the cache as $(basename "$base")"
+}
+
 # wine_session LANGUAGE: WINEPREFIX and the locale for LANGUAGE (en_US, ja_JP). The language's
 # prefix, made on first use, is the session's base prefix (in the cache, read-only) with a layer
 # of its own on the guest's tmpfs over it, so that nothing is copied and every change (the
@@ -24,7 +48,7 @@ fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 # prefix per language.
 wine_session() {
   local language=${1:?language}
-  : "${VRX_WINE_ROOT:?run by rig/session in the wine guest, which sets up the base prefix}"
+  : "${VRX_WINE_BASE:?wine_base first}"
   export LANG=$language.UTF-8 LC_ALL=$language.UTF-8
   export WINEPREFIX=$VRX_WINE_ROOT/$language
   if ! mountpoint -q "$WINEPREFIX"; then
