@@ -1,34 +1,31 @@
-// vrx-emu: the simulated VRX-K210 served to the Linux kernel's SCSI target through the
-// userspace backstore's command ring on /dev/uioN, so that the kernel attaches srN and sgN to
-// it. Run as root, after the backstore exists (emu/vrx-lun does both).
+// vrx-emu: the simulated VRX-K210 served to the Linux kernel through one of two front doors,
+// so that the kernel attaches srN and sgN to it:
+// - the kernel's SCSI target: the command ring of a userspace backstore on /dev/uioN (exported
+//   to this machine by the loopback fabric);
+// - USB: a Bulk-Only mass-storage function on FunctionFS, which the machine's usb-storage
+//   enumerates through a USB device controller.
+// Run as root, after emu/vrx-lun has made the backstore or the gadget (it starts this program).
 //
 // Signals: SIGUSR1 power-cycles the drive (unsaved settings lost, the power-on unit attention
-// pending again); SIGTERM and SIGINT end it.
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
+// pending again); SIGTERM and SIGINT end it. Exit status: 0 after a signal to end, 2 for bad
+// arguments, 1 when the door's device fails.
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 
-#include "emu/front_door.h"
-#include "emu/ring.h"
+#include "emu/ring_door.h"
+#include "emu/trace_log.h"
+#include "emu/translator.h"
+#include "emu/uio_ring.h"
+#include "emu/usb_door.h"
 #include "sim/sim.h"
 
 namespace {
@@ -46,8 +43,13 @@ void OnSignal(int signal) {
 }
 
 const char kUsage[] =
-    "usage: vrx-emu (--uio /dev/uioN | --find NAME) [options]\n"
-    "  --find NAME            the uio device of the user backstore called NAME\n"
+    "usage: vrx-emu (--uio /dev/uioN | --find NAME | --usb FOLDER) [options]\n"
+    "  --uio /dev/uioN        the kernel target's ring of a user backstore\n"
+    "  --find NAME            the ring of the user backstore called NAME\n"
+    "  --usb FOLDER           a USB mass-storage device on the FunctionFS instance mounted there\n"
+    "  --subclass 06|02       with --usb: transparent SCSI (default) or ATAPI (CDBs padded to 12)\n"
+    "  --udc-file FILE        with --usb: the gadget's UDC attribute, emptied when the drive drops\n"
+    "                         off the bus\n"
     "  --scenario NAME        a named set-up of the simulated drive (default: one)\n"
     "  --letter X             the device of the scenario at this letter (default: E)\n"
     "  --log FILE             one trace entry per command received, appended\n"
@@ -58,17 +60,15 @@ const char kUsage[] =
     "  --empty-answer OP[/B]  answer those commands GOOD with no data\n"
     "  --power-test-ms MS     the bus-power test takes this long (default: the drive's 25000)\n"
     "  --lun-link PATH        remove this LUN link when the drive drops off the bus\n"
-    "  --pid-file FILE        write the process id there once the ring is served\n";
+    "  --pid-file FILE        write the process id there once the door is served\n";
 
 struct Options {
-    std::string uio, find, scenario = "one", log, lunLink, pidFile;
+    std::string uio, find, usb, udcFile, scenario = "one", log, lunLink, pidFile;
+    emu::UsbSubclass subclass = emu::UsbSubclass::TransparentScsi;
     char letter = 'E';
-    emu::FrontDoorKnobs knobs;
+    emu::FaultKnobs knobs;
     std::optional<long> powerTestMs;
 };
-
-// "3C" or "3C/F4": an operation code and, where given, CDB byte 2.
-std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::string& text);
 
 std::uint8_t Hex8(const std::string& text) {
     std::size_t used = 0;
@@ -77,6 +77,7 @@ std::uint8_t Hex8(const std::string& text) {
     return static_cast<std::uint8_t>(v);
 }
 
+// "3C" or "3C/F4": an operation code and, where given, CDB byte 2.
 std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::string& text) {
     const std::size_t slash = text.find('/');
     if (slash == std::string::npos) return {Hex8(text), std::nullopt};
@@ -93,7 +94,14 @@ Options Parse(int argc, char** argv) {
         };
         if (a == "--uio") o.uio = value();
         else if (a == "--find") o.find = value();
-        else if (a == "--scenario") o.scenario = value();
+        else if (a == "--usb") o.usb = value();
+        else if (a == "--udc-file") o.udcFile = value();
+        else if (a == "--subclass") {
+            const std::string s = value();
+            if (s == "06") o.subclass = emu::UsbSubclass::TransparentScsi;
+            else if (s == "02") o.subclass = emu::UsbSubclass::Atapi;
+            else throw std::invalid_argument("--subclass takes 06 or 02");
+        } else if (a == "--scenario") o.scenario = value();
         else if (a == "--letter") {
             const std::string l = value();
             if (l.size() != 1 || l[0] < 'C' || l[0] > 'Z') throw std::invalid_argument("--letter takes C to Z");
@@ -113,83 +121,14 @@ Options Parse(int argc, char** argv) {
             if (o.knobs.hangNth < 1) throw std::invalid_argument("--hang: N counts from 1");
         } else if (a == "--check-with-data") {
             std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(value());
-        }
-        else if (a == "--empty-answer") {
+        } else if (a == "--empty-answer") {
             std::tie(o.knobs.emptyAnswerOpcode, o.knobs.emptyAnswerByte2) = CommandMatch(value());
         } else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
         else throw std::invalid_argument("unknown argument " + a);
     }
-    if (o.uio.empty() == o.find.empty()) throw std::invalid_argument("give --uio or --find");
+    if ((!o.uio.empty()) + (!o.find.empty()) + (!o.usb.empty()) != 1)
+        throw std::invalid_argument("give one of --uio, --find and --usb");
     return o;
-}
-
-std::string ReadLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// The uio device whose name is "tcm-user/<hba>/<name>/<config>".
-std::string FindUio(const std::string& name) {
-    DIR* dir = opendir("/sys/class/uio");
-    if (!dir) return {};
-    std::string found;
-    while (dirent* d = readdir(dir)) {
-        if (std::strncmp(d->d_name, "uio", 3) != 0) continue;
-        const std::string uioName = ReadLine(std::string("/sys/class/uio/") + d->d_name + "/name");
-        std::stringstream parts(uioName);
-        std::string kind, hba, dev;
-        std::getline(parts, kind, '/');
-        std::getline(parts, hba, '/');
-        std::getline(parts, dev, '/');
-        if (kind == "tcm-user" && dev == name) found = std::string("/dev/") + d->d_name;
-    }
-    closedir(dir);
-    return found;
-}
-
-std::size_t MapSize(const std::string& uioPath) {
-    const std::string node = uioPath.substr(uioPath.rfind('/') + 1);
-    return std::stoull(ReadLine("/sys/class/uio/" + node + "/maps/map0/size"), nullptr, 0);
-}
-
-class TraceLog {
-public:
-    explicit TraceLog(const std::string& path) {
-        if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
-    }
-    ~TraceLog() {
-        if (file_) std::fclose(file_);
-    }
-    bool Failed(const std::string& path) const { return !path.empty() && !file_; }
-    void Write(const TraceEntry& entry) {
-        if (!file_) return;
-        std::fprintf(file_, "%s\n", FormatTraceEntry(entry).c_str());
-        std::fflush(file_);
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-};
-
-// Answers one served command into the ring.
-void Answer(emu::Ring& ring, const emu::RingCommand& command, const emu::Served& served) {
-    emu::RingAnswer answer;
-    answer.status = served.status;
-    answer.sense = served.sense;
-    if (served.entry.direction == DataDirection::In) {
-        // The kernel takes a read length of 0 for "all of it" and copies the whole data area,
-        // which still holds an earlier command's bytes: what the drive did not send goes as
-        // zeros.
-        std::vector<std::uint8_t> whole = served.dataIn;
-        whole.resize(std::max<std::size_t>(whole.size(), command.DataLength()), 0);
-        ring.WriteData(command, whole);
-        answer.readLength = static_cast<std::uint32_t>(served.dataIn.size());
-    } else if (!served.dataIn.empty()) {
-        ring.WriteData(command, served.dataIn);
-    }
-    ring.Complete(command, answer);
 }
 
 int Run(const Options& options) {
@@ -203,123 +142,54 @@ int Run(const Options& options) {
         std::cerr << "vrx-emu: scenario \"" << options.scenario << "\" has no device at " << options.letter << '\n';
         return 2;
     }
-    emu::FrontDoorKnobs knobs = options.knobs;
+    emu::FaultKnobs knobs = options.knobs;
     knobs.loseSense = knobs.loseSense || computer.LosesSense(options.letter);
     sim::VrxDrive* drive = computer.Vrx(options.letter);
     if (drive && options.powerTestMs) drive->Config().powerTestTime = sim::Millis(*options.powerTestMs);
-    emu::FrontDoor door(*device, knobs);
+    emu::Translator translator(*device, knobs);
+    emu::TraceLog log(options.log);
 
-    const std::string uio = options.uio.empty() ? FindUio(options.find) : options.uio;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the wait on the door
+    sigaction(SIGUSR1, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    const Clock::time_point start = Clock::now();
+    emu::DoorControl control;
+    control.stopRequested = [] { return g_stop != 0; };
+    control.takePowerCycle = [] {
+        if (!g_powerCycle) return false;
+        g_powerCycle = 0;
+        return true;
+    };
+    control.now = [start] { return std::chrono::duration_cast<sim::Millis>(Clock::now() - start); };
+    auto serving = [&options] {
+        if (!options.pidFile.empty()) std::ofstream(options.pidFile) << getpid() << '\n';
+    };
+
+    if (!options.usb.empty()) {
+        emu::UsbDoorOptions usb;
+        usb.functionFs = options.usb;
+        usb.subclass = options.subclass;
+        usb.udcFile = options.udcFile;
+        usb.ready = [&] {
+            std::cerr << "vrx-emu: serving a USB mass-storage device (subclass "
+                      << (options.subclass == emu::UsbSubclass::Atapi ? "02" : "06") << ") on " << options.usb << '\n';
+            serving();
+        };
+        emu::ServeUsb(translator, drive, log, usb, control);
+        return 0;
+    }
+    const std::string uio = options.uio.empty() ? emu::UioRing::Find(options.find) : options.uio;
     if (uio.empty()) {
         std::cerr << "vrx-emu: no user backstore called \"" << options.find << "\" in /sys/class/uio\n";
         return 1;
     }
-    const int fd = ::open(uio.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        std::cerr << "vrx-emu: " << uio << ": " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    const std::size_t size = MapSize(uio);
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-        std::cerr << "vrx-emu: cannot map " << uio << ": " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    emu::Ring ring(static_cast<std::uint8_t*>(map), size);
-    TraceLog log(options.log);
-    if (log.Failed(options.log)) {
-        std::cerr << "vrx-emu: cannot write " << options.log << '\n';
-        return 1;
-    }
-
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the wait on the ring
-    sigaction(SIGUSR1, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    if (!options.pidFile.empty()) std::ofstream(options.pidFile) << getpid() << '\n';
-    std::cerr << "vrx-emu: serving " << uio << " (" << size << " bytes, ring of " << ring.Size() << ")\n";
-
-    const Clock::time_point start = Clock::now();
-    auto now = [&] { return std::chrono::duration_cast<sim::Millis>(Clock::now() - start); };
-    bool gone = false, unlinked = false;
-    auto notify = [&] {
-        const std::uint32_t one = 1;
-        if (::write(fd, &one, sizeof one) != sizeof one && errno != EINTR) return false;
-        return true;
-    };
-
-    while (!g_stop) {
-        if (g_powerCycle) {
-            g_powerCycle = 0;
-            if (drive) drive->PowerCycle(now());
-            std::cerr << "vrx-emu: power cycle\n";
-        }
-        bool answered = false;
-        while (auto command = ring.Next()) {
-            if (command->cdb.empty()) {  // an entry kind this side does not know
-                emu::RingAnswer unknown;
-                unknown.unknownOperation = true;
-                ring.Complete(*command, unknown);
-                answered = true;
-                continue;
-            }
-            std::vector<std::uint8_t> out(command->DataLength());
-            ring.ReadData(*command, out);
-            emu::Served served;
-            if (!gone && door.Gone(now())) {
-                gone = true;
-                std::cerr << "vrx-emu: the drive dropped off the bus\n";
-            }
-            if (gone) {
-                // The drive has left: what is still queued for it finds no logical unit.
-                served.status = 2;
-                served.sense = emu::FixedSense(5, 0x25, 0x00);
-                served.entry.device = "emu";
-                std::copy_n(command->cdb.begin(), std::min<std::size_t>(12, command->cdb.size()), served.entry.cdb.begin());
-                served.entry.kind = TraceEntry::Kind::Failed;
-                served.entry.fault = "the drive has left the bus";
-            } else {
-                served = door.Serve(command->cdb, out, static_cast<std::uint32_t>(out.size()), now());
-            }
-            if (served.holdForever || served.holdFor) {
-                TraceEntry held = served.entry;
-                held.kind = TraceEntry::Kind::Failed;
-                held.fault = served.holdForever ? "held: never answered" : "held: answered late";
-                log.Write(held);
-                if (answered) notify();
-                answered = false;
-                if (served.holdForever) {
-                    // A drive that never finishes a command answers nothing after it either.
-                    while (!g_stop) ::pause();
-                    break;
-                }
-                const Clock::time_point until = Clock::now() + *served.holdFor;
-                while (!g_stop && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            log.Write(served.entry);
-            Answer(ring, *command, served);
-            answered = true;
-        }
-        if (answered && !notify()) {
-            std::cerr << "vrx-emu: the ring's device went away: " << std::strerror(errno) << '\n';
-            break;
-        }
-        if (gone && !unlinked && !options.lunLink.empty()) {
-            // Removing the logical unit waits for its commands to finish, so not on this thread.
-            unlinked = true;
-            std::thread([link = options.lunLink] { ::unlink(link.c_str()); }).detach();
-        }
-        if (g_stop) break;
-        std::uint32_t events;
-        if (::read(fd, &events, sizeof events) != sizeof events) {
-            if (errno == EINTR) continue;
-            std::cerr << "vrx-emu: the ring's device went away: " << std::strerror(errno) << '\n';
-            break;
-        }
-    }
-    ::munmap(map, size);
-    ::close(fd);
+    emu::UioRing ring(uio);
+    serving();
+    std::cerr << "vrx-emu: serving " << uio << " (" << ring.AreaSize() << " bytes, ring of " << ring.Commands().Size()
+              << ")\n";
+    emu::ServeRing(ring, translator, drive, log, {options.lunLink}, control);
     return 0;
 }
 

@@ -1,11 +1,11 @@
-// The kernel target's front door of the simulated drive: the same answers as behind the storage
+// The translation between a front door and the simulated drive: the same answers as behind the storage
 // seam for the drive's own commands (CDBs cut to the length the target passes), and an optical
 // drive's answers to what a host's driver sends on attach.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "emu/front_door.h"
+#include "emu/translator.h"
 #include "sim/sim.h"
 
 namespace vrx::emu {
@@ -61,11 +61,11 @@ const std::vector<Step>& DriveSteps() {
 
 // One model, two front doors: every command of the drive's own answered alike behind the seam
 // (the whole 12-byte CDB) and through the target (the CDB as the target passes it).
-TEST(FrontDoor, AnswersAsTheSeamDoes) {
+TEST(Translator, AnswersAsTheSeamDoes) {
     sim::VrxConfig config;
     config.powerTestTime = Millis(0);
     sim::VrxDrive behindSeam(config), behindTarget(config);
-    FrontDoor door(behindTarget, {});
+    Translator door(behindTarget, {});
     Millis now{100};
     for (const Step& s : DriveSteps()) {
         Bytes seamData = s.dataOut;
@@ -99,7 +99,7 @@ struct Answer {
     Bytes data;
 };
 
-Answer Send(FrontDoor& door, Bytes cdb, std::uint32_t length, Millis now = Millis(0)) {
+Answer Send(Translator& door, Bytes cdb, std::uint32_t length, Millis now = Millis(0)) {
     const Served s = door.Serve(cdb, {}, length, now);
     SenseCode sense;
     if (s.sense.size() >= 14) sense = {s.sense[2], s.sense[12], s.sense[13]};
@@ -110,9 +110,9 @@ const SenseCode kPowerOn{6, 0x29, 0}, kInvalidOpcode{5, 0x20, 0}, kInvalidField{
 
 // What a host's driver sends on attach and open. INQUIRY, REQUEST SENSE, GET CONFIGURATION and
 // GET EVENT STATUS leave the power-on attention pending; the next other command reports it.
-TEST(FrontDoor, AttachTrafficAsAnOpticalDrive) {
+TEST(Translator, AttachTrafficAsAnOpticalDrive) {
     sim::VrxDrive drive{sim::VrxConfig{}};
-    FrontDoor door(drive, {});
+    Translator door(drive, {});
 
     Answer inquiry = Send(door, {0x12, 0, 0, 0, 36, 0}, 36);
     ASSERT_EQ(inquiry.status, 0);
@@ -170,9 +170,9 @@ TEST(FrontDoor, AttachTrafficAsAnOpticalDrive) {
     EXPECT_EQ(Send(door, {0x4B, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0).sense, kInvalidOpcode);
 }
 
-TEST(FrontDoor, InquiryPages) {
+TEST(Translator, InquiryPages) {
     sim::VrxDrive drive{sim::VrxConfig{}};
-    FrontDoor door(drive, {});
+    Translator door(drive, {});
     Answer pages = Send(door, {0x12, 0x01, 0x00, 0, 255, 0}, 255);
     EXPECT_EQ(pages.data, (Bytes{0x05, 0x00, 0x00, 0x02, 0x00, 0x80}));
     Answer serial = Send(door, {0x12, 0x01, 0x80, 0, 255, 0}, 255);
@@ -186,11 +186,11 @@ TEST(FrontDoor, InquiryPages) {
 
 // Without a disc: not ready for what needs one, no current profile, and a media event once a
 // disc goes in.
-TEST(FrontDoor, EmptyTrayAndANewDisc) {
+TEST(Translator, EmptyTrayAndANewDisc) {
     sim::VrxConfig config;
     config.discLoaded = false;
     sim::VrxDrive drive(config);
-    FrontDoor door(drive, {});
+    Translator door(drive, {});
     Send(door, {0x00, 0, 0, 0, 0, 0}, 0);  // the power-on attention
     EXPECT_EQ(Send(door, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8).sense, (SenseCode{2, 0x3A, 0x01}));
     EXPECT_EQ(Send(door, {0x43, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).sense, (SenseCode{2, 0x3A, 0x01}));
@@ -210,13 +210,13 @@ TEST(FrontDoor, EmptyTrayAndANewDisc) {
     EXPECT_EQ(Send(door, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, Millis(5000)).status, 0);
 }
 
-TEST(FrontDoor, FaultKnobs) {
+TEST(Translator, FaultKnobs) {
     const Bytes featureState = {0x3C, 0x01, 0xF4, 0, 0, 0, 0, 0x01, 0x00, 0};
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.checkWithDataOpcode = 0x3C;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         const Served s = door.Serve(featureState, {}, 256, Millis(0));
         EXPECT_EQ(s.status, 2);
         ASSERT_EQ(s.sense.size(), 18u);
@@ -227,16 +227,16 @@ TEST(FrontDoor, FaultKnobs) {
     }
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.hangOpcode = 0x3C;
         knobs.hangNth = 2;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         EXPECT_FALSE(door.Serve(featureState, {}, 256, Millis(0)).holdForever);
         EXPECT_FALSE(door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0)).holdForever);
         EXPECT_TRUE(door.Serve(featureState, {}, 256, Millis(0)).holdForever) << "the second READ BUFFER";
         EXPECT_FALSE(door.Serve(featureState, {}, 256, Millis(0)).holdForever);
         knobs.hangFor = Millis(1500);
-        FrontDoor late(drive, knobs);
+        Translator late(drive, knobs);
         late.Serve(featureState, {}, 256, Millis(0));
         const Served held = late.Serve(featureState, {}, 256, Millis(0));
         EXPECT_FALSE(held.holdForever);
@@ -244,10 +244,10 @@ TEST(FrontDoor, FaultKnobs) {
     }
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.emptyAnswerOpcode = 0x3C;
         knobs.emptyAnswerByte2 = 0xF5;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         EXPECT_EQ(door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0)).status, 2) << "power-on attention";
         EXPECT_EQ(door.Serve(featureState, {}, 256, Millis(0)).dataIn.size(), 256u) << "another buffer";
         const Served counters = door.Serve(Bytes{0x3C, 0x02, 0xF5, 0, 0, 0, 0, 0, 32, 0}, {}, 32, Millis(0));
@@ -256,9 +256,9 @@ TEST(FrontDoor, FaultKnobs) {
     }
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.loseSense = true;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         const Served s = door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0));
         EXPECT_EQ(s.status, 2);
         EXPECT_EQ(s.sense, Bytes(18, 0));
@@ -266,9 +266,9 @@ TEST(FrontDoor, FaultKnobs) {
 }
 
 // A device that is not the VRX-K210 answers INQUIRY itself.
-TEST(FrontDoor, OtherDevicesAnswerForThemselves) {
+TEST(Translator, OtherDevicesAnswerForThemselves) {
     sim::OtherDevice disk(sim::InquiryText{0x00, "GENERIC", "SSD 512G", "1.0", ""}, "");
-    FrontDoor door(disk, {});
+    Translator door(disk, {});
     Answer inquiry = Send(door, {0x12, 0, 0, 0, 36, 0}, 36);
     ASSERT_EQ(inquiry.status, 0);
     EXPECT_EQ(inquiry.data[0], 0x00);
