@@ -252,13 +252,18 @@ private:
         return true;
     }
 
-    // Halting an endpoint is a transfer against its direction; FunctionFS answers EBADMSG.
+    // Halting an endpoint is a transfer against its direction; FunctionFS answers EBADMSG. The
+    // controller refuses (EAGAIN) while the data just written still sits in its queue.
     void Stall(unsigned generation, bool in) {
         std::uint8_t none = 0;
-        if (Dropped(generation)) return;
-        const ssize_t n = in ? ::read(in_->Get(), &none, 0) : ::write(out_->Get(), &none, 0);
-        if (n < 0 && errno != EBADMSG && errno != EINTR && errno != ESHUTDOWN)
-            std::cerr << "vrx-emu: cannot stall bulk-" << (in ? "in" : "out") << ": " << std::strerror(errno) << '\n';
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (Dropped(generation)) return;
+            const ssize_t n = in ? ::read(in_->Get(), &none, 0) : ::write(out_->Get(), &none, 0);
+            if (n >= 0 || errno == EBADMSG || errno == ESHUTDOWN) return;
+            if (errno != EAGAIN && errno != EINTR) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::cerr << "vrx-emu: cannot stall bulk-" << (in ? "in" : "out") << ": " << std::strerror(errno) << '\n';
     }
 
     bool Receive(unsigned generation, std::uint32_t length, std::uint32_t keep, std::vector<std::uint8_t>& kept) {
