@@ -18,6 +18,7 @@ FaultDecision InjectedFaults::For(const Cdb& cdb) {
     }
     d.checkWithData = Matches(cdb, knobs_.checkWithDataOpcode, knobs_.checkWithDataByte2);
     d.emptyAnswer = !d.checkWithData && Matches(cdb, knobs_.emptyAnswerOpcode, knobs_.emptyAnswerByte2);
+    if (Matches(cdb, knobs_.refuseOpcode, knobs_.refuseByte2)) d.refuse = knobs_.refuseSense;
     return d;
 }
 

@@ -1,6 +1,7 @@
 // Faults injected into the virtual drive on top of its scenario's own, as knobs set when the
 // handler starts: a command held (answered late or never), a CHECK CONDITION that comes with a
-// full data buffer, an answer with no data, and sense lost on the way.
+// full data buffer, an answer with no data, a command refused with a given sense, and sense lost
+// on the way.
 #pragma once
 
 #include <chrono>
@@ -28,6 +29,11 @@ struct FaultKnobs {
     // with no data at all, as a drive that has nothing to say.
     std::optional<std::uint8_t> emptyAnswerOpcode;
     std::optional<std::uint8_t> emptyAnswerByte2;
+    // Every command with this operation code (and CDB byte 2, where given) is refused: CHECK
+    // CONDITION with this sense, and no data.
+    std::optional<std::uint8_t> refuseOpcode;
+    std::optional<std::uint8_t> refuseByte2;
+    SenseCode refuseSense;
     // CHECK CONDITION answers carry an all-zero sense area.
     bool loseSense = false;
 };
@@ -38,6 +44,7 @@ struct FaultDecision {
     bool holdForever = false;                          // never answer
     bool checkWithData = false;                        // CHECK CONDITION 4/44/00 with a full buffer
     bool emptyAnswer = false;                          // GOOD with no data
+    std::optional<SenseCode> refuse;                   // CHECK CONDITION with this sense
 };
 
 class InjectedFaults {

@@ -7,7 +7,9 @@
 // Run as root, after emu/vrx-lun has made the backstore or the gadget (it starts this program).
 //
 // Signals: SIGUSR1 power-cycles the drive (unsaved settings lost, the power-on unit attention
-// pending again); SIGTERM and SIGINT end it. Exit status: 0 after a signal to end, 2 for bad
+// pending again); SIGHUP replaces it, between two commands, with a drive fresh from power-on
+// made with the options in the --options-file (the door stays: over USB the device is not
+// plugged in anew); SIGTERM and SIGINT end it. Exit status: 0 after a signal to end, 2 for bad
 // arguments, 1 when the door's device fails.
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
+#include <memory>
 
 #include "emu/ring_door.h"
 #include "emu/trace_log.h"
@@ -33,11 +37,13 @@ namespace {
 using namespace vrx;
 using Clock = std::chrono::steady_clock;
 
-volatile sig_atomic_t g_powerCycle = 0, g_stop = 0;
+volatile sig_atomic_t g_powerCycle = 0, g_renew = 0, g_stop = 0;
 
 void OnSignal(int signal) {
     if (signal == SIGUSR1)
         g_powerCycle = 1;
+    else if (signal == SIGHUP)
+        g_renew = 1;
     else
         g_stop = 1;
 }
@@ -58,12 +64,15 @@ const char kUsage[] =
     "                         milliseconds, or never\n"
     "  --check-with-data OP[/B]  answer those commands with CHECK CONDITION and a full data buffer\n"
     "  --empty-answer OP[/B]  answer those commands GOOD with no data\n"
+    "  --refuse OP[/B]:K/ASC/ASCQ  answer those commands CHECK CONDITION with that sense (hex)\n"
     "  --power-test-ms MS     the bus-power test takes this long (default: the drive's 25000)\n"
     "  --lun-link PATH        remove this LUN link when the drive drops off the bus\n"
-    "  --pid-file FILE        write the process id there once the door is served\n";
+    "  --pid-file FILE        write the process id there once the door is served\n"
+    "  --options-file FILE    the drive's options (one a line) for a new drive at SIGHUP; each new\n"
+    "                         drive adds a line to FILE.renewed\n";
 
 struct Options {
-    std::string uio, find, usb, udcFile, scenario = "one", log, lunLink, pidFile;
+    std::string uio, find, usb, udcFile, scenario = "one", log, lunLink, pidFile, optionsFile;
     emu::UsbSubclass subclass = emu::UsbSubclass::TransparentScsi;
     char letter = 'E';
     emu::FaultKnobs knobs;
@@ -84,13 +93,12 @@ std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::str
     return {Hex8(text.substr(0, slash)), Hex8(text.substr(slash + 1))};
 }
 
-Options Parse(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+Options Parse(const std::vector<std::string>& args, Options o = {}) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-            return argv[++i];
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
         };
         if (a == "--uio") o.uio = value();
         else if (a == "--find") o.find = value();
@@ -109,6 +117,7 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--log") o.log = value();
         else if (a == "--lun-link") o.lunLink = value();
         else if (a == "--pid-file") o.pidFile = value();
+        else if (a == "--options-file") o.optionsFile = value();
         else if (a == "--hang") {
             std::stringstream parts(value());
             std::string op, nth, ms;
@@ -123,46 +132,119 @@ Options Parse(int argc, char** argv) {
             std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(value());
         } else if (a == "--empty-answer") {
             std::tie(o.knobs.emptyAnswerOpcode, o.knobs.emptyAnswerByte2) = CommandMatch(value());
+        } else if (a == "--refuse") {
+            const std::string v = value();
+            const std::size_t colon = v.find(':');
+            if (colon == std::string::npos) throw std::invalid_argument("--refuse takes OP[/B]:K/ASC/ASCQ");
+            std::tie(o.knobs.refuseOpcode, o.knobs.refuseByte2) = CommandMatch(v.substr(0, colon));
+            std::stringstream parts(v.substr(colon + 1));
+            std::string key, asc, ascq;
+            std::getline(parts, key, '/');
+            std::getline(parts, asc, '/');
+            std::getline(parts, ascq, '/');
+            o.knobs.refuseSense = {Hex8(key), Hex8(asc), Hex8(ascq)};
         } else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
         else throw std::invalid_argument("unknown argument " + a);
     }
-    if ((!o.uio.empty()) + (!o.find.empty()) + (!o.usb.empty()) != 1)
-        throw std::invalid_argument("give one of --uio, --find and --usb");
     return o;
 }
 
+// A new drive's options: those of the command line with the drive's own from the file.
+Options Renewed(const Options& start) {
+    std::ifstream in(start.optionsFile);
+    if (!in) throw std::invalid_argument("cannot read " + start.optionsFile);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) args.push_back(line);
+    Options o = start;
+    o.scenario = "one";
+    o.letter = 'E';
+    o.log.clear();
+    o.knobs = {};
+    o.powerTestMs.reset();
+    return Parse(args, o);
+}
+
+// The simulated computer of a scenario and the drive at the letter, with its log: what a door
+// serves.
+class Model final : public emu::DriveModel {
+public:
+    // Throws std::invalid_argument for a scenario or letter that does not exist, and
+    // std::system_error when the log cannot be written.
+    explicit Model(const Options& o) {
+        if (!sim::LoadScenario(computer_, o.scenario)) throw std::invalid_argument("no scenario \"" + o.scenario + "\"");
+        sim::Device* device = computer_.DeviceAt(o.letter);
+        if (!device)
+            throw std::invalid_argument("scenario \"" + o.scenario + "\" has no device at " + std::string(1, o.letter));
+        emu::FaultKnobs knobs = o.knobs;
+        knobs.loseSense = knobs.loseSense || computer_.LosesSense(o.letter);
+        drive_ = computer_.Vrx(o.letter);
+        if (drive_ && o.powerTestMs) drive_->Config().powerTestTime = sim::Millis(*o.powerTestMs);
+        translator_.emplace(*device, knobs);
+        log_.emplace(o.log);
+    }
+    emu::Translator& Commands() override { return *translator_; }
+    sim::VrxDrive* Drive() override { return drive_; }
+    emu::TraceLog& Log() override { return *log_; }
+
+private:
+    sim::Computer computer_;
+    sim::VrxDrive* drive_ = nullptr;
+    std::optional<emu::Translator> translator_;
+    std::optional<emu::TraceLog> log_;
+};
+
+// The drive in service, replaced by a new one when the process is asked to.
+class InService final : public emu::DriveModel {
+public:
+    explicit InService(const Options& o) : options_(o), model_(std::make_unique<Model>(o)) {}
+    emu::Translator& Commands() override { return model_->Commands(); }
+    sim::VrxDrive* Drive() override { return model_->Drive(); }
+    emu::TraceLog& Log() override { return model_->Log(); }
+
+    // A new drive from the options file; the old one stays when the options are not sound.
+    void Renew() {
+        try {
+            model_ = std::make_unique<Model>(Renewed(options_));
+            std::cerr << "vrx-emu: a new drive\n";
+        } catch (const std::exception& e) {
+            std::cerr << "vrx-emu: no new drive: " << e.what() << '\n';
+        }
+        if (!options_.pidFile.empty()) std::ofstream(options_.pidFile + ".renewed", std::ios::app) << "renewed\n";
+    }
+
+private:
+    Options options_;
+    std::unique_ptr<Model> model_;
+};
+
 int Run(const Options& options) {
-    sim::Computer computer;
-    if (!sim::LoadScenario(computer, options.scenario)) {
-        std::cerr << "vrx-emu: no scenario \"" << options.scenario << "\"\n";
+    std::optional<InService> served;
+    try {
+        served.emplace(options);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vrx-emu: " << e.what() << '\n';
         return 2;
     }
-    sim::Device* device = computer.DeviceAt(options.letter);
-    if (!device) {
-        std::cerr << "vrx-emu: scenario \"" << options.scenario << "\" has no device at " << options.letter << '\n';
-        return 2;
-    }
-    emu::FaultKnobs knobs = options.knobs;
-    knobs.loseSense = knobs.loseSense || computer.LosesSense(options.letter);
-    sim::VrxDrive* drive = computer.Vrx(options.letter);
-    if (drive && options.powerTestMs) drive->Config().powerTestTime = sim::Millis(*options.powerTestMs);
-    emu::Translator translator(*device, knobs);
-    emu::TraceLog log(options.log);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the wait on the door
-    sigaction(SIGUSR1, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    for (int s : {SIGUSR1, SIGHUP, SIGTERM, SIGINT}) sigaction(s, &sa, nullptr);
     const Clock::time_point start = Clock::now();
     emu::DoorControl control;
     control.stopRequested = [] { return g_stop != 0; };
-    control.takePowerCycle = [] {
-        if (!g_powerCycle) return false;
-        g_powerCycle = 0;
-        return true;
-    };
     control.now = [start] { return std::chrono::duration_cast<sim::Millis>(Clock::now() - start); };
+    control.between = [&] {
+        if (g_renew) {
+            g_renew = 0;
+            if (!options.optionsFile.empty()) served->Renew();
+        }
+        if (g_powerCycle) {
+            g_powerCycle = 0;
+            if (sim::VrxDrive* drive = served->Drive()) drive->PowerCycle(control.now());
+            std::cerr << "vrx-emu: power cycle\n";
+        }
+    };
     auto serving = [&options] {
         if (!options.pidFile.empty()) std::ofstream(options.pidFile) << getpid() << '\n';
     };
@@ -177,7 +259,7 @@ int Run(const Options& options) {
                       << (options.subclass == emu::UsbSubclass::Atapi ? "02" : "06") << ") on " << options.usb << '\n';
             serving();
         };
-        emu::ServeUsb(translator, drive, log, usb, control);
+        emu::ServeUsb(*served, usb, control);
         return 0;
     }
     const std::string uio = options.uio.empty() ? emu::UioRing::Find(options.find) : options.uio;
@@ -189,7 +271,7 @@ int Run(const Options& options) {
     serving();
     std::cerr << "vrx-emu: serving " << uio << " (" << ring.AreaSize() << " bytes, ring of " << ring.Commands().Size()
               << ")\n";
-    emu::ServeRing(ring, translator, drive, log, {options.lunLink}, control);
+    emu::ServeRing(ring, *served, {options.lunLink}, control);
     return 0;
 }
 
@@ -198,7 +280,9 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     try {
-        options = Parse(argc, argv);
+        options = Parse(std::vector<std::string>(argv + 1, argv + argc));
+        if ((!options.uio.empty()) + (!options.find.empty()) + (!options.usb.empty()) != 1)
+            throw std::invalid_argument("give one of --uio, --find and --usb");
     } catch (const std::exception& e) {
         std::cerr << "vrx-emu: " << e.what() << '\n' << kUsage;
         return 2;

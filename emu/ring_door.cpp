@@ -32,15 +32,13 @@ void Answer(Ring& ring, const RingCommand& command, const Served& served) {
 
 }  // namespace
 
-void ServeRing(UioRing& uio, Translator& translator, sim::VrxDrive* drive, TraceLog& log,
-               const RingDoorOptions& options, const DoorControl& control) {
+void ServeRing(UioRing& uio, DriveModel& model, const RingDoorOptions& options, const DoorControl& control) {
     Ring& ring = uio.Commands();
     bool gone = false, unlinked = false;
     while (!control.stopRequested()) {
-        if (control.takePowerCycle()) {
-            if (drive) drive->PowerCycle(control.now());
-            std::cerr << "vrx-emu: power cycle\n";
-        }
+        control.between();
+        Translator& translator = model.Commands();
+        TraceLog& log = model.Log();
         bool answered = false;
         while (auto command = ring.Next()) {
             if (command->cdb.empty()) {  // an entry kind this side does not know

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "emu/door.h"
-#include "emu/trace_log.h"
-#include "emu/translator.h"
 #include "emu/uio_ring.h"
 
 namespace vrx::emu {
@@ -18,7 +16,6 @@ struct RingDoorOptions {
 
 // Serves until the control asks to stop. A held command holds every later one too. Throws
 // when the ring's device fails.
-void ServeRing(UioRing& uio, Translator& translator, sim::VrxDrive* drive, TraceLog& log,
-               const RingDoorOptions& options, const DoorControl& control);
+void ServeRing(UioRing& uio, DriveModel& model, const RingDoorOptions& options, const DoorControl& control);
 
 }  // namespace vrx::emu

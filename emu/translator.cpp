@@ -125,6 +125,8 @@ Served Translator::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const
         o.transferred = e.direction == DataDirection::In ? dataLength : 0;
     } else if (fault.emptyAnswer) {
         o = sim::Outcome::Good(0);
+    } else if (fault.refuse) {
+        o = sim::Outcome::Check(fault.refuse->key, fault.refuse->asc, fault.refuse->ascq);
     } else if (auto own = personality_.Before(command)) {
         o = *own;
     } else {

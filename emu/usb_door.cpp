@@ -101,15 +101,13 @@ struct Shared {
 
 class UsbDevice {
 public:
-    UsbDevice(Translator& translator, sim::VrxDrive* drive, TraceLog& log, const UsbDoorOptions& options,
-              const DoorControl& control)
-        : translator_(translator),
-          drive_(drive),
-          log_(log),
+    UsbDevice(DriveModel& model, const UsbDoorOptions& options, const DoorControl& control)
+        : model_(model),
+          current_(model),
           options_(options),
           control_(control),
           ep0_(options.functionFs + "/ep0", O_RDWR),
-          shared_(translator, options.subclass) {
+          shared_(current_, options.subclass) {
         WriteWhole(ep0_.Get(), Descriptors(options.subclass), options.functionFs + "/ep0: descriptors");
         WriteWhole(ep0_.Get(), NoStrings(), options.functionFs + "/ep0: strings");
         in_.emplace(options.functionFs + "/ep1", O_RDWR);
@@ -294,7 +292,7 @@ private:
         for (const BusStep& step : steps) {
             if (Dropped(generation)) return;
             switch (step.kind) {
-                case BusStep::Kind::Log: log_.Write(step.entry); break;
+                case BusStep::Kind::Log: model_.Log().Write(step.entry); break;
                 case BusStep::Kind::SendData:
                 case BusStep::Kind::SendStatus:
                     if (!Send(generation, step.bytes)) return;
@@ -322,9 +320,9 @@ private:
         std::vector<std::uint8_t> packet(512);
         bool gone = false;
         while (!control_.stopRequested()) {
-            if (control_.takePowerCycle()) {
-                if (drive_) drive_->PowerCycle(Now());
-                std::cerr << "vrx-emu: power cycle\n";
+            {
+                std::lock_guard lock(shared_.mutex);
+                control_.between();
             }
             const unsigned generation = shared_.resets.load();
             shared_.acknowledged = generation;
@@ -333,7 +331,7 @@ private:
                 if (errno == EINTR || errno == ESHUTDOWN || errno == ECONNRESET) continue;
                 throw Failure(options_.functionFs + "/ep2");
             }
-            if (!gone && translator_.Gone(Now())) {
+            if (!gone && model_.Commands().Gone(Now())) {
                 gone = true;
                 std::cerr << "vrx-emu: the drive dropped off the bus\n";
                 if (!options_.udcFile.empty()) {
@@ -357,9 +355,8 @@ private:
         }
     }
 
-    Translator& translator_;
-    sim::VrxDrive* drive_;
-    TraceLog& log_;
+    DriveModel& model_;
+    CurrentDrive current_;
     const UsbDoorOptions& options_;
     const DoorControl& control_;
     File ep0_;
@@ -371,9 +368,8 @@ private:
 
 }  // namespace
 
-void ServeUsb(Translator& translator, sim::VrxDrive* drive, TraceLog& log, const UsbDoorOptions& options,
-              const DoorControl& control) {
-    UsbDevice device(translator, drive, log, options, control);
+void ServeUsb(DriveModel& model, const UsbDoorOptions& options, const DoorControl& control) {
+    UsbDevice device(model, options, control);
     device.Serve();
 }
 

@@ -14,8 +14,6 @@
 
 #include "emu/bulk_only.h"
 #include "emu/door.h"
-#include "emu/trace_log.h"
-#include "emu/translator.h"
 
 namespace vrx::emu {
 
@@ -32,7 +30,6 @@ struct UsbDoorOptions {
 // Writes the function's descriptors and serves until the control asks to stop. Throws
 // std::system_error when the FunctionFS files cannot be opened or written, or fail while
 // serving.
-void ServeUsb(Translator& translator, sim::VrxDrive* drive, TraceLog& log, const UsbDoorOptions& options,
-              const DoorControl& control);
+void ServeUsb(DriveModel& model, const UsbDoorOptions& options, const DoorControl& control);
 
 }  // namespace vrx::emu
