@@ -168,7 +168,15 @@ private:
     void Event(const usb_functionfs_event& e) {
         switch (e.type) {
             case FUNCTIONFS_BIND: std::cerr << "vrx-emu: bound to the device controller\n"; break;
-            case FUNCTIONFS_UNBIND: std::cerr << "vrx-emu: unbound from the device controller\n"; break;
+            case FUNCTIONFS_UNBIND:
+                // Unplugged: FunctionFS drops a DISABLE still queued when UNBIND follows it.
+                std::cerr << "vrx-emu: unbound from the device controller\n";
+                {
+                    std::lock_guard lock(shared_.mutex);
+                    shared_.device.Reset(Now());
+                }
+                AfterReset();
+                break;
             case FUNCTIONFS_ENABLE: std::cerr << "vrx-emu: enabled\n"; break;
             case FUNCTIONFS_DISABLE:
                 std::cerr << "vrx-emu: disabled (a USB reset, or unplugged)\n";

@@ -257,6 +257,20 @@ TEST(Translator, FaultKnobs) {
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
         FaultKnobs knobs;
+        knobs.refuseOpcode = 0x3C;
+        knobs.refuseByte2 = 0xF4;
+        knobs.refuseSense = {2, 0x04, 0x01};
+        Translator door(drive, knobs);
+        const Served s = door.Serve(featureState, {}, 256, Millis(0));
+        EXPECT_EQ(s.status, 2);
+        EXPECT_EQ(SenseCode(s.sense[2], s.sense[12], s.sense[13]), (SenseCode{2, 0x04, 0x01}));
+        EXPECT_TRUE(s.dataIn.empty());
+        EXPECT_EQ(door.Serve(Bytes{0x3C, 0x02, 0xF1, 0, 0, 0, 0, 0, 48, 0}, {}, 48, Millis(0)).sense[2], 6)
+            << "another buffer reaches the drive (and its power-on attention)";
+    }
+    {
+        sim::VrxDrive drive{sim::VrxConfig{}};
+        FaultKnobs knobs;
         knobs.loseSense = true;
         Translator door(drive, knobs);
         const Served s = door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0));

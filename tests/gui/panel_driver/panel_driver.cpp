@@ -103,7 +103,9 @@ bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
 std::string Narrow(const std::wstring& text) { return Utf8(text); }
 
 // The trace's command lines (those of the data under a command are indented and left out),
-// without a line still being written.
+// without a line still being written. In a drive's log the REQUEST SENSE that the host's own
+// driver sends after a failed command (usb-storage does, for the drive behind USB) is left out
+// too: the programs never send one.
 std::vector<std::string> TraceLines() {
     std::vector<std::string> lines;
     if (g_trace.empty()) return lines;
@@ -119,7 +121,8 @@ std::vector<std::string> TraceLines() {
     while ((end = text.find('\n', at)) != std::string::npos) {
         std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] != ' ') lines.push_back(line);
+        const bool hostsOwn = !g_driveLog.empty() && line.compare(0, 8, "emu: 03 ") == 0;
+        if (!line.empty() && line[0] != ' ' && !hostsOwn) lines.push_back(line);
         at = end + 1;
     }
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(g_caseStart, lines.size())));
