@@ -119,10 +119,10 @@ public:
         kick.sa_handler = OnKick;  // no SA_RESTART: the signal ends a blocking transfer
         sigaction(SIGUSR2, &kick, nullptr);
         bulkThread_ = pthread_self();
-        // Only the bulk thread takes the process's signals (stop, power cycle).
+        // Only the bulk thread takes the process's signals (stop, power cycle, a new drive).
         sigset_t process, old;
         sigemptyset(&process);
-        for (int s : {SIGTERM, SIGINT, SIGUSR1}) sigaddset(&process, s);
+        for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGHUP}) sigaddset(&process, s);
         pthread_sigmask(SIG_BLOCK, &process, &old);
         std::thread control([this] { ControlLoop(); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
