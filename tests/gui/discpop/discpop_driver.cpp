@@ -143,9 +143,9 @@ public:
     }
 
     // Waits for the window; with `icon`, also for its notification icon.
-    HWND WaitUntilUp(bool icon = true) {
+    HWND WaitUntilUp(bool icon = true, DWORD timeoutMs = kWaitMs) {
         HWND w = nullptr;
-        const bool up = WaitFor([&] { return (w = Window()) != nullptr; });
+        const bool up = WaitFor([&] { return (w = Window()) != nullptr; }, timeoutMs);
         Check(up, "discpop's window appears");
         if (up && icon) Check(WaitFor([&] { return IconShown(w); }), "its icon is in the notification area");
         return up ? w : nullptr;
@@ -331,7 +331,8 @@ void RealEject() {
         return;
     }
     Discpop d("", "real-eject.trace");
-    HWND w = d.WaitUntilUp();
+    // Under an emulated processor the first window of a new display takes a while.
+    HWND w = d.WaitUntilUp(true, 60000);
     if (!w) return;
     PostCommand(w, IDM_EJECT);
     // Under an emulated processor the search over the letters takes a while: a minute at most.
@@ -353,7 +354,7 @@ void RealEjectUnanswered() {
         return;
     }
     Discpop d("", "real-eject-unanswered.trace");
-    HWND w = d.WaitUntilUp();
+    HWND w = d.WaitUntilUp(true, 60000);
     if (!w) return;
     PostCommand(w, IDM_EJECT);
     const bool reached =
