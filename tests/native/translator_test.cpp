@@ -279,6 +279,38 @@ TEST(Translator, FaultKnobs) {
     }
 }
 
+// What the drive means to move for a CDB, read from the CDB's own length fields: the drive's side
+// of a USB transfer's expectations.
+TEST(Translator, IntentFromTheCdb) {
+    const struct {
+        const char* name;
+        Bytes cdb;
+        DataDirection direction;
+        std::uint32_t length;
+        bool known;
+    } cases[] = {
+        {"INQUIRY, 16-bit allocation", {0x12, 0, 0, 0x01, 0x02, 0}, DataDirection::In, 0x0102, true},
+        {"REQUEST SENSE, byte 4", {0x03, 0, 0, 0, 18, 0}, DataDirection::In, 18, true},
+        {"READ BUFFER, 24-bit", {0x3C, 0x01, 0xF4, 0, 0, 0, 0x01, 0x02, 0x03, 0}, DataDirection::In, 0x010203, true},
+        {"WRITE BUFFER of nothing", {0x3B, 0x02, 0xE6, 0x01, 0, 0, 0, 0, 0, 0}, DataDirection::Out, 0, true},
+        {"WRITE BUFFER, a settings page", {0x3B, 0x01, 0xFA, 0, 0, 0, 0, 0x01, 0x00, 0}, DataDirection::Out, 256, true},
+        {"READ DISC INFORMATION, bytes 7 and 8", {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, DataDirection::In, 34, true},
+        {"READ CAPACITY, always 8", {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, DataDirection::In, 8, true},
+        {"READ(10), blocks of 2048", {0x28, 0, 0, 0, 0, 0, 0, 0, 3, 0}, DataDirection::In, 3 * 2048, true},
+        {"START STOP UNIT", {0x1B, 0, 0, 0, 0x02, 0}, DataDirection::None, 0, true},
+        {"the quiet-drive command", {0xBB, 0, 0, 0, 0xFE, 0, 0, 0, 0, 0, 0x81, 0}, DataDirection::None, 0, true},
+        {"an unknown operation code", {0xA3, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}, DataDirection::None, 0, false},
+        {"a CDB cut short", {0x3C, 0x01}, DataDirection::In, 0, true},
+        {"no CDB", {}, DataDirection::None, 0, false},
+    };
+    for (const auto& c : cases) {
+        const Intent intent = IntentOf(c.cdb);
+        EXPECT_EQ(intent.direction, c.direction) << c.name;
+        EXPECT_EQ(intent.length, c.length) << c.name;
+        EXPECT_EQ(intent.known, c.known) << c.name;
+    }
+}
+
 // A device that is not the VRX-K210 answers INQUIRY itself.
 TEST(Translator, OtherDevicesAnswerForThemselves) {
     sim::OtherDevice disk(sim::InquiryText{0x00, "GENERIC", "SSD 512G", "1.0", ""}, "");
