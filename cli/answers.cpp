@@ -1,6 +1,7 @@
 #include "cli/answers.h"
 
 #include <cstdio>
+#include <string>
 
 namespace vrx::cli {
 
@@ -68,7 +69,15 @@ std::string SenseWords(const SenseCode& sense) {
 
 std::string DescribeAnswer(const CommandAnswer& a) {
     char code[32];
-    if (!a.carriedOut) return "the request was not carried out (the drive did not answer, or the system refused it)";
+    if (!a.carriedOut) {
+        switch (a.failure) {
+            case RequestFailure::TimedOut:
+                return "the drive did not answer within the time-out of " + std::to_string(CommandTimeout().count()) +
+                       " s";
+            case RequestFailure::DeviceGone: return "the drive is gone (unplugged, or off the bus)";
+            default: return "the request was not carried out (the drive did not answer, or the system refused it)";
+        }
+    }
     if (a.scsiStatus != 0x02) {
         std::snprintf(code, sizeof code, "%02X", a.scsiStatus);
         return std::string("the drive answered with status ") + code + " (" + StatusWords(a.scsiStatus) + ")";

@@ -57,6 +57,7 @@ struct CommandAnswer {
                                   // the drive did not answer in time); no status or sense then
     std::uint8_t scsiStatus = 0;  // 0x02 CHECK CONDITION, 0x08 BUSY, ...
     SenseCode sense;              // all zero when the drive sent none
+    RequestFailure failure = RequestFailure::None;  // why, when not carried out
     bool operator==(const CommandAnswer&) const = default;
 };
 

@@ -23,6 +23,12 @@ sg_io_hdr PackRequest(const ScsiPassThroughDirect& request, std::uint8_t* cdb, s
 bool UnpackResult(const sg_io_hdr& result, const std::uint8_t* sense, PassThroughBlock& block,
                   std::uint32_t blockSize);
 
+// Why a request whose result UnpackResult refused was not carried out: the host adapter's or
+// the driver's time-out (DID_TIME_OUT, DRIVER_TIMEOUT), the device gone (DID_NO_CONNECT), or
+// another reason. And the same for an SG_IO ioctl that failed with `error` (errno).
+RequestFailure ResultFailure(const sg_io_hdr& result);
+RequestFailure CallFailure(int error);
+
 // The ioctls, replaceable for tests: what ioctl(fd, SG_IO, header) returns; and whether the
 // node takes SG_IO at all (ioctl SG_GET_VERSION_NUM: the sg driver's version, or -1).
 using SgIoCall = int (*)(int fd, sg_io_hdr* header);
@@ -48,6 +54,7 @@ public:
     void Close(NativeHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override;
     OpenFailure LastOpenFailure() const override { return failure_; }
+    RequestFailure LastRequestFailure() const override { return requestFailure_; }
     int LastOpenError() const override { return error_; }
 
 private:
@@ -55,6 +62,7 @@ private:
     SgVersionCall version_;
     OpenFailure failure_ = OpenFailure::None;
     int error_ = 0;
+    RequestFailure requestFailure_ = RequestFailure::None;
 };
 
 }  // namespace vrx::sgio

@@ -28,6 +28,14 @@ enum class OpenFailure : std::uint8_t {
     Other,
 };
 
+// Why the last request that was not carried out failed.
+enum class RequestFailure : std::uint8_t {
+    None,
+    TimedOut,    // the device did not answer within the request's time-out
+    DeviceGone,  // the device is no longer there
+    Other,       // refused by the system, or no reason known
+};
+
 // A system handle as an integer; kNoHandle is "not open".
 using NativeHandle = std::intptr_t;
 inline constexpr NativeHandle kNoHandle = -1;
@@ -50,6 +58,9 @@ public:
                          void* out, std::uint32_t outSize) = 0;
 
     virtual void Close(NativeHandle handle) = 0;
+
+    // Why the last Control that returned false was not carried out.
+    virtual RequestFailure LastRequestFailure() const { return RequestFailure::Other; }
 
     // Why the last Open returned kNoHandle, with the system's own error number (0 if none).
     virtual OpenFailure LastOpenFailure() const { return OpenFailure::Other; }

@@ -17,7 +17,22 @@ namespace {
 // Status of the host adapter and of the driver, as the sg driver reports them.
 constexpr unsigned kDriverStatusMask = 0x0F;
 constexpr unsigned kDriverSense = 0x08;  // sense data follow: the command was carried out
+constexpr unsigned kDriverTimeout = 0x06;
+constexpr unsigned kHostNoConnect = 0x01, kHostTimeOut = 0x03;
 }  // namespace
+
+RequestFailure ResultFailure(const sg_io_hdr& result) {
+    if (result.host_status == kHostTimeOut || (result.driver_status & kDriverStatusMask) == kDriverTimeout)
+        return RequestFailure::TimedOut;
+    if (result.host_status == kHostNoConnect) return RequestFailure::DeviceGone;
+    return RequestFailure::Other;
+}
+
+RequestFailure CallFailure(int error) {
+    if (error == ENODEV || error == ENXIO) return RequestFailure::DeviceGone;
+    if (error == ETIMEDOUT) return RequestFailure::TimedOut;
+    return RequestFailure::Other;
+}
 
 sg_io_hdr PackRequest(const ScsiPassThroughDirect& request, std::uint8_t* cdb, std::uint8_t* sense,
                       std::uint8_t senseCapacity) {
@@ -91,12 +106,20 @@ bool SgIoStorage::Control(NativeHandle handle, std::uint32_t code, void* in, std
                           std::uint32_t outSize) {
     if (code == kIoctlStorageMcnControl) return true;
     if (code != kIoctlScsiPassThroughDirect || in == nullptr || out != in || inSize < sizeof(ScsiPassThroughDirect) ||
-        outSize != inSize)
+        outSize != inSize) {
+        requestFailure_ = RequestFailure::Other;
         return false;
+    }
     auto& block = *static_cast<PassThroughBlock*>(out);
     std::uint8_t cdb[16], sense[64] = {};
     sg_io_hdr h = PackRequest(block.header, cdb, sense, sizeof sense);
-    const bool carriedOut = call_(static_cast<int>(handle), &h) >= 0 && UnpackResult(h, sense, block, outSize);
+    bool carriedOut = false;
+    if (call_(static_cast<int>(handle), &h) < 0)
+        requestFailure_ = CallFailure(errno);
+    else if (!(carriedOut = UnpackResult(h, sense, block, outSize)))
+        requestFailure_ = ResultFailure(h);
+    else
+        requestFailure_ = RequestFailure::None;
     if (!carriedOut || block.header.ScsiStatus != 0) {
         // Not the drive's answer: what the kernel copied back may be an earlier command's bytes.
         if (h.dxfer_direction == SG_DXFER_FROM_DEV && h.dxferp != nullptr) std::memset(h.dxferp, 0, h.dxfer_len);

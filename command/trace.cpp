@@ -454,6 +454,11 @@ bool TracingStorage::Control(NativeHandle handle, std::uint32_t code, void* in, 
         entry.fault = code == kIoctlScsiPassThroughDirect || code == kIoctlStorageMcnControl
                           ? "the system did not carry out the request"
                           : Format("unknown control code %08X", code);
+        switch (inner_.LastRequestFailure()) {
+            case RequestFailure::TimedOut: entry.fault += " (its time-out ran out)"; break;
+            case RequestFailure::DeviceGone: entry.fault += " (the device is gone)"; break;
+            default: break;
+        }
     } else if (passThrough) {
         const auto& h = *static_cast<const ScsiPassThroughDirect*>(out);
         entry.status = h.ScsiStatus;

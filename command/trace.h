@@ -107,6 +107,7 @@ public:
     void Close(NativeHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override { inner_.Pause(duration); }
     OpenFailure LastOpenFailure() const override { return inner_.LastOpenFailure(); }
+    RequestFailure LastRequestFailure() const override { return inner_.LastRequestFailure(); }
     int LastOpenError() const override { return inner_.LastOpenError(); }
 
 private:

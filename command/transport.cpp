@@ -128,7 +128,9 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
     for (int resends = 0;; ++resends) {
         if (!SendOnce(cdb, direction, length, buffer, block)) {
             target.lastStatus = CommandStatus::OtherError;
-            target.lastAnswer = CommandAnswer{false, 0, {}};
+            target.lastAnswer = CommandAnswer{false, 0, {}, target.command.IsOpen()
+                                                                ? target.command.Owner()->LastRequestFailure()
+                                                                : RequestFailure::Other};
             DiscardDataIn(direction, length, buffer);
             return false;
         }
@@ -157,7 +159,7 @@ bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t of
                       std::uint32_t length, void* buffer) {
     if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
         Target().lastStatus = CommandStatus::OtherError;
-        Target().lastAnswer = CommandAnswer{false, 0, {}};
+        Target().lastAnswer = CommandAnswer{false, 0, {}, RequestFailure::Other};
         return false;
     }
     return IssueCommand(request::ReadBuffer(mode, bufferId, offset, length), buffer);
@@ -167,7 +169,7 @@ bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t o
                        std::uint32_t length, const void* buffer) {
     if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
         Target().lastStatus = CommandStatus::OtherError;
-        Target().lastAnswer = CommandAnswer{false, 0, {}};
+        Target().lastAnswer = CommandAnswer{false, 0, {}, RequestFailure::Other};
         return false;
     }
     // The pass-through request takes one non-const buffer for both directions; a data-out

@@ -1,34 +1,35 @@
-// vrx-emu: the simulated VRX-K210 served to the Linux kernel's SCSI target through the
-// userspace backstore's command ring on /dev/uioN, so that the kernel attaches srN and sgN to
-// it. Run as root, after the backstore exists (emu/vrx-lun does both).
+// vrx-emu: the simulated VRX-K210 served to the Linux kernel through one of two front doors,
+// so that the kernel attaches srN and sgN to it:
+// - the kernel's SCSI target: the command ring of a userspace backstore on /dev/uioN (exported
+//   to this machine by the loopback fabric);
+// - USB: a Bulk-Only mass-storage function on FunctionFS, which the machine's usb-storage
+//   enumerates through a USB device controller.
+// Run as root, after emu/vrx-lun has made the backstore or the gadget (it starts this program).
 //
 // Signals: SIGUSR1 power-cycles the drive (unsaved settings lost, the power-on unit attention
-// pending again); SIGTERM and SIGINT end it.
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
+// pending again); SIGHUP replaces it, between two commands, with a drive fresh from power-on
+// made with the options in the --options-file (the door stays: over USB the device is not
+// plugged in anew); SIGTERM and SIGINT end it. Exit status: 0 after a signal to end, 2 for bad
+// arguments, 1 when the door's device fails.
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
+#include <memory>
 
-#include "emu/front_door.h"
-#include "emu/ring.h"
+#include "emu/ring_door.h"
+#include "emu/trace_log.h"
+#include "emu/translator.h"
+#include "emu/uio_ring.h"
+#include "emu/usb_door.h"
 #include "sim/sim.h"
 
 namespace {
@@ -36,18 +37,25 @@ namespace {
 using namespace vrx;
 using Clock = std::chrono::steady_clock;
 
-volatile sig_atomic_t g_powerCycle = 0, g_stop = 0;
+volatile sig_atomic_t g_powerCycle = 0, g_renew = 0, g_stop = 0;
 
 void OnSignal(int signal) {
     if (signal == SIGUSR1)
         g_powerCycle = 1;
+    else if (signal == SIGHUP)
+        g_renew = 1;
     else
         g_stop = 1;
 }
 
 const char kUsage[] =
-    "usage: vrx-emu (--uio /dev/uioN | --find NAME) [options]\n"
-    "  --find NAME            the uio device of the user backstore called NAME\n"
+    "usage: vrx-emu (--uio /dev/uioN | --find NAME | --usb FOLDER) [options]\n"
+    "  --uio /dev/uioN        the kernel target's ring of a user backstore\n"
+    "  --find NAME            the ring of the user backstore called NAME\n"
+    "  --usb FOLDER           a USB mass-storage device on the FunctionFS instance mounted there\n"
+    "  --subclass 06|02       with --usb: transparent SCSI (default) or ATAPI (CDBs padded to 12)\n"
+    "  --udc-file FILE        with --usb: the gadget's UDC attribute, emptied when the drive drops\n"
+    "                         off the bus\n"
     "  --scenario NAME        a named set-up of the simulated drive (default: one)\n"
     "  --letter X             the device of the scenario at this letter (default: E)\n"
     "  --log FILE             one trace entry per command received, appended\n"
@@ -56,19 +64,20 @@ const char kUsage[] =
     "                         milliseconds, or never\n"
     "  --check-with-data OP[/B]  answer those commands with CHECK CONDITION and a full data buffer\n"
     "  --empty-answer OP[/B]  answer those commands GOOD with no data\n"
+    "  --refuse OP[/B]:K/ASC/ASCQ  answer those commands CHECK CONDITION with that sense (hex)\n"
     "  --power-test-ms MS     the bus-power test takes this long (default: the drive's 25000)\n"
     "  --lun-link PATH        remove this LUN link when the drive drops off the bus\n"
-    "  --pid-file FILE        write the process id there once the ring is served\n";
+    "  --pid-file FILE        write the process id there once the door is served\n"
+    "  --options-file FILE    the drive's options (one a line) for a new drive at SIGHUP; each new\n"
+    "                         drive adds a line to FILE.renewed\n";
 
 struct Options {
-    std::string uio, find, scenario = "one", log, lunLink, pidFile;
+    std::string uio, find, usb, udcFile, scenario = "one", log, lunLink, pidFile, optionsFile;
+    emu::UsbSubclass subclass = emu::UsbSubclass::TransparentScsi;
     char letter = 'E';
-    emu::FrontDoorKnobs knobs;
+    emu::FaultKnobs knobs;
     std::optional<long> powerTestMs;
 };
-
-// "3C" or "3C/F4": an operation code and, where given, CDB byte 2.
-std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::string& text);
 
 std::uint8_t Hex8(const std::string& text) {
     std::size_t used = 0;
@@ -77,23 +86,30 @@ std::uint8_t Hex8(const std::string& text) {
     return static_cast<std::uint8_t>(v);
 }
 
+// "3C" or "3C/F4": an operation code and, where given, CDB byte 2.
 std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::string& text) {
     const std::size_t slash = text.find('/');
     if (slash == std::string::npos) return {Hex8(text), std::nullopt};
     return {Hex8(text.substr(0, slash)), Hex8(text.substr(slash + 1))};
 }
 
-Options Parse(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+Options Parse(const std::vector<std::string>& args, Options o = {}) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-            return argv[++i];
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
         };
         if (a == "--uio") o.uio = value();
         else if (a == "--find") o.find = value();
-        else if (a == "--scenario") o.scenario = value();
+        else if (a == "--usb") o.usb = value();
+        else if (a == "--udc-file") o.udcFile = value();
+        else if (a == "--subclass") {
+            const std::string s = value();
+            if (s == "06") o.subclass = emu::UsbSubclass::TransparentScsi;
+            else if (s == "02") o.subclass = emu::UsbSubclass::Atapi;
+            else throw std::invalid_argument("--subclass takes 06 or 02");
+        } else if (a == "--scenario") o.scenario = value();
         else if (a == "--letter") {
             const std::string l = value();
             if (l.size() != 1 || l[0] < 'C' || l[0] > 'Z') throw std::invalid_argument("--letter takes C to Z");
@@ -101,6 +117,7 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--log") o.log = value();
         else if (a == "--lun-link") o.lunLink = value();
         else if (a == "--pid-file") o.pidFile = value();
+        else if (a == "--options-file") o.optionsFile = value();
         else if (a == "--hang") {
             std::stringstream parts(value());
             std::string op, nth, ms;
@@ -113,213 +130,148 @@ Options Parse(int argc, char** argv) {
             if (o.knobs.hangNth < 1) throw std::invalid_argument("--hang: N counts from 1");
         } else if (a == "--check-with-data") {
             std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(value());
-        }
-        else if (a == "--empty-answer") {
+        } else if (a == "--empty-answer") {
             std::tie(o.knobs.emptyAnswerOpcode, o.knobs.emptyAnswerByte2) = CommandMatch(value());
+        } else if (a == "--refuse") {
+            const std::string v = value();
+            const std::size_t colon = v.find(':');
+            if (colon == std::string::npos) throw std::invalid_argument("--refuse takes OP[/B]:K/ASC/ASCQ");
+            std::tie(o.knobs.refuseOpcode, o.knobs.refuseByte2) = CommandMatch(v.substr(0, colon));
+            std::stringstream parts(v.substr(colon + 1));
+            std::string key, asc, ascq;
+            std::getline(parts, key, '/');
+            std::getline(parts, asc, '/');
+            std::getline(parts, ascq, '/');
+            o.knobs.refuseSense = {Hex8(key), Hex8(asc), Hex8(ascq)};
         } else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
         else throw std::invalid_argument("unknown argument " + a);
     }
-    if (o.uio.empty() == o.find.empty()) throw std::invalid_argument("give --uio or --find");
     return o;
 }
 
-std::string ReadLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+// A new drive's options: those of the command line with the drive's own from the file.
+Options Renewed(const Options& start) {
+    std::ifstream in(start.optionsFile);
+    if (!in) throw std::invalid_argument("cannot read " + start.optionsFile);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) args.push_back(line);
+    Options o = start;
+    o.scenario = "one";
+    o.letter = 'E';
+    o.log.clear();
+    o.knobs = {};
+    o.powerTestMs.reset();
+    return Parse(args, o);
 }
 
-// The uio device whose name is "tcm-user/<hba>/<name>/<config>".
-std::string FindUio(const std::string& name) {
-    DIR* dir = opendir("/sys/class/uio");
-    if (!dir) return {};
-    std::string found;
-    while (dirent* d = readdir(dir)) {
-        if (std::strncmp(d->d_name, "uio", 3) != 0) continue;
-        const std::string uioName = ReadLine(std::string("/sys/class/uio/") + d->d_name + "/name");
-        std::stringstream parts(uioName);
-        std::string kind, hba, dev;
-        std::getline(parts, kind, '/');
-        std::getline(parts, hba, '/');
-        std::getline(parts, dev, '/');
-        if (kind == "tcm-user" && dev == name) found = std::string("/dev/") + d->d_name;
-    }
-    closedir(dir);
-    return found;
-}
-
-std::size_t MapSize(const std::string& uioPath) {
-    const std::string node = uioPath.substr(uioPath.rfind('/') + 1);
-    return std::stoull(ReadLine("/sys/class/uio/" + node + "/maps/map0/size"), nullptr, 0);
-}
-
-class TraceLog {
+// The simulated computer of a scenario and the drive at the letter, with its log: what a door
+// serves.
+class Model final : public emu::DriveModel {
 public:
-    explicit TraceLog(const std::string& path) {
-        if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
+    // Throws std::invalid_argument for a scenario or letter that does not exist, and
+    // std::system_error when the log cannot be written.
+    explicit Model(const Options& o) {
+        if (!sim::LoadScenario(computer_, o.scenario)) throw std::invalid_argument("no scenario \"" + o.scenario + "\"");
+        sim::Device* device = computer_.DeviceAt(o.letter);
+        if (!device)
+            throw std::invalid_argument("scenario \"" + o.scenario + "\" has no device at " + std::string(1, o.letter));
+        emu::FaultKnobs knobs = o.knobs;
+        knobs.loseSense = knobs.loseSense || computer_.LosesSense(o.letter);
+        drive_ = computer_.Vrx(o.letter);
+        if (drive_ && o.powerTestMs) drive_->Config().powerTestTime = sim::Millis(*o.powerTestMs);
+        translator_.emplace(*device, knobs);
+        log_.emplace(o.log);
     }
-    ~TraceLog() {
-        if (file_) std::fclose(file_);
-    }
-    bool Failed(const std::string& path) const { return !path.empty() && !file_; }
-    void Write(const TraceEntry& entry) {
-        if (!file_) return;
-        std::fprintf(file_, "%s\n", FormatTraceEntry(entry).c_str());
-        std::fflush(file_);
+    emu::Translator& Commands() override { return *translator_; }
+    sim::VrxDrive* Drive() override { return drive_; }
+    emu::TraceLog& Log() override { return *log_; }
+
+private:
+    sim::Computer computer_;
+    sim::VrxDrive* drive_ = nullptr;
+    std::optional<emu::Translator> translator_;
+    std::optional<emu::TraceLog> log_;
+};
+
+// The drive in service, replaced by a new one when the process is asked to.
+class InService final : public emu::DriveModel {
+public:
+    explicit InService(const Options& o) : options_(o), model_(std::make_unique<Model>(o)) {}
+    emu::Translator& Commands() override { return model_->Commands(); }
+    sim::VrxDrive* Drive() override { return model_->Drive(); }
+    emu::TraceLog& Log() override { return model_->Log(); }
+
+    // A new drive from the options file; the old one stays when the options are not sound.
+    void Renew() {
+        try {
+            model_ = std::make_unique<Model>(Renewed(options_));
+            std::cerr << "vrx-emu: a new drive\n";
+        } catch (const std::exception& e) {
+            std::cerr << "vrx-emu: no new drive: " << e.what() << '\n';
+        }
+        if (!options_.pidFile.empty()) std::ofstream(options_.pidFile + ".renewed", std::ios::app) << "renewed\n";
     }
 
 private:
-    std::FILE* file_ = nullptr;
+    Options options_;
+    std::unique_ptr<Model> model_;
 };
 
-// Answers one served command into the ring.
-void Answer(emu::Ring& ring, const emu::RingCommand& command, const emu::Served& served) {
-    emu::RingAnswer answer;
-    answer.status = served.status;
-    answer.sense = served.sense;
-    if (served.entry.direction == DataDirection::In) {
-        // The kernel takes a read length of 0 for "all of it" and copies the whole data area,
-        // which still holds an earlier command's bytes: what the drive did not send goes as
-        // zeros.
-        std::vector<std::uint8_t> whole = served.dataIn;
-        whole.resize(std::max<std::size_t>(whole.size(), command.DataLength()), 0);
-        ring.WriteData(command, whole);
-        answer.readLength = static_cast<std::uint32_t>(served.dataIn.size());
-    } else if (!served.dataIn.empty()) {
-        ring.WriteData(command, served.dataIn);
-    }
-    ring.Complete(command, answer);
-}
-
 int Run(const Options& options) {
-    sim::Computer computer;
-    if (!sim::LoadScenario(computer, options.scenario)) {
-        std::cerr << "vrx-emu: no scenario \"" << options.scenario << "\"\n";
+    std::optional<InService> served;
+    try {
+        served.emplace(options);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vrx-emu: " << e.what() << '\n';
         return 2;
     }
-    sim::Device* device = computer.DeviceAt(options.letter);
-    if (!device) {
-        std::cerr << "vrx-emu: scenario \"" << options.scenario << "\" has no device at " << options.letter << '\n';
-        return 2;
-    }
-    emu::FrontDoorKnobs knobs = options.knobs;
-    knobs.loseSense = knobs.loseSense || computer.LosesSense(options.letter);
-    sim::VrxDrive* drive = computer.Vrx(options.letter);
-    if (drive && options.powerTestMs) drive->Config().powerTestTime = sim::Millis(*options.powerTestMs);
-    emu::FrontDoor door(*device, knobs);
 
-    const std::string uio = options.uio.empty() ? FindUio(options.find) : options.uio;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the wait on the door
+    for (int s : {SIGUSR1, SIGHUP, SIGTERM, SIGINT}) sigaction(s, &sa, nullptr);
+    const Clock::time_point start = Clock::now();
+    emu::DoorControl control;
+    control.stopRequested = [] { return g_stop != 0; };
+    control.now = [start] { return std::chrono::duration_cast<sim::Millis>(Clock::now() - start); };
+    control.between = [&] {
+        if (g_renew) {
+            g_renew = 0;
+            if (!options.optionsFile.empty()) served->Renew();
+        }
+        if (g_powerCycle) {
+            g_powerCycle = 0;
+            if (sim::VrxDrive* drive = served->Drive()) drive->PowerCycle(control.now());
+            std::cerr << "vrx-emu: power cycle\n";
+        }
+    };
+    auto serving = [&options] {
+        if (!options.pidFile.empty()) std::ofstream(options.pidFile) << getpid() << '\n';
+    };
+
+    if (!options.usb.empty()) {
+        emu::UsbDoorOptions usb;
+        usb.functionFs = options.usb;
+        usb.subclass = options.subclass;
+        usb.udcFile = options.udcFile;
+        usb.ready = [&] {
+            std::cerr << "vrx-emu: serving a USB mass-storage device (subclass "
+                      << (options.subclass == emu::UsbSubclass::Atapi ? "02" : "06") << ") on " << options.usb << '\n';
+            serving();
+        };
+        emu::ServeUsb(*served, usb, control);
+        return 0;
+    }
+    const std::string uio = options.uio.empty() ? emu::UioRing::Find(options.find) : options.uio;
     if (uio.empty()) {
         std::cerr << "vrx-emu: no user backstore called \"" << options.find << "\" in /sys/class/uio\n";
         return 1;
     }
-    const int fd = ::open(uio.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        std::cerr << "vrx-emu: " << uio << ": " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    const std::size_t size = MapSize(uio);
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-        std::cerr << "vrx-emu: cannot map " << uio << ": " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    emu::Ring ring(static_cast<std::uint8_t*>(map), size);
-    TraceLog log(options.log);
-    if (log.Failed(options.log)) {
-        std::cerr << "vrx-emu: cannot write " << options.log << '\n';
-        return 1;
-    }
-
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the wait on the ring
-    sigaction(SIGUSR1, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    if (!options.pidFile.empty()) std::ofstream(options.pidFile) << getpid() << '\n';
-    std::cerr << "vrx-emu: serving " << uio << " (" << size << " bytes, ring of " << ring.Size() << ")\n";
-
-    const Clock::time_point start = Clock::now();
-    auto now = [&] { return std::chrono::duration_cast<sim::Millis>(Clock::now() - start); };
-    bool gone = false, unlinked = false;
-    auto notify = [&] {
-        const std::uint32_t one = 1;
-        if (::write(fd, &one, sizeof one) != sizeof one && errno != EINTR) return false;
-        return true;
-    };
-
-    while (!g_stop) {
-        if (g_powerCycle) {
-            g_powerCycle = 0;
-            if (drive) drive->PowerCycle(now());
-            std::cerr << "vrx-emu: power cycle\n";
-        }
-        bool answered = false;
-        while (auto command = ring.Next()) {
-            if (command->cdb.empty()) {  // an entry kind this side does not know
-                emu::RingAnswer unknown;
-                unknown.unknownOperation = true;
-                ring.Complete(*command, unknown);
-                answered = true;
-                continue;
-            }
-            std::vector<std::uint8_t> out(command->DataLength());
-            ring.ReadData(*command, out);
-            emu::Served served;
-            if (!gone && door.Gone(now())) {
-                gone = true;
-                std::cerr << "vrx-emu: the drive dropped off the bus\n";
-            }
-            if (gone) {
-                // The drive has left: what is still queued for it finds no logical unit.
-                served.status = 2;
-                served.sense = emu::FixedSense(5, 0x25, 0x00);
-                served.entry.device = "emu";
-                std::copy_n(command->cdb.begin(), std::min<std::size_t>(12, command->cdb.size()), served.entry.cdb.begin());
-                served.entry.kind = TraceEntry::Kind::Failed;
-                served.entry.fault = "the drive has left the bus";
-            } else {
-                served = door.Serve(command->cdb, out, static_cast<std::uint32_t>(out.size()), now());
-            }
-            if (served.holdForever || served.holdFor) {
-                TraceEntry held = served.entry;
-                held.kind = TraceEntry::Kind::Failed;
-                held.fault = served.holdForever ? "held: never answered" : "held: answered late";
-                log.Write(held);
-                if (answered) notify();
-                answered = false;
-                if (served.holdForever) {
-                    // A drive that never finishes a command answers nothing after it either.
-                    while (!g_stop) ::pause();
-                    break;
-                }
-                const Clock::time_point until = Clock::now() + *served.holdFor;
-                while (!g_stop && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            log.Write(served.entry);
-            Answer(ring, *command, served);
-            answered = true;
-        }
-        if (answered && !notify()) {
-            std::cerr << "vrx-emu: the ring's device went away: " << std::strerror(errno) << '\n';
-            break;
-        }
-        if (gone && !unlinked && !options.lunLink.empty()) {
-            // Removing the logical unit waits for its commands to finish, so not on this thread.
-            unlinked = true;
-            std::thread([link = options.lunLink] { ::unlink(link.c_str()); }).detach();
-        }
-        if (g_stop) break;
-        std::uint32_t events;
-        if (::read(fd, &events, sizeof events) != sizeof events) {
-            if (errno == EINTR) continue;
-            std::cerr << "vrx-emu: the ring's device went away: " << std::strerror(errno) << '\n';
-            break;
-        }
-    }
-    ::munmap(map, size);
-    ::close(fd);
+    emu::UioRing ring(uio);
+    serving();
+    std::cerr << "vrx-emu: serving " << uio << " (" << ring.AreaSize() << " bytes, ring of " << ring.Commands().Size()
+              << ")\n";
+    emu::ServeRing(ring, *served, {options.lunLink}, control);
     return 0;
 }
 
@@ -328,7 +280,9 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     try {
-        options = Parse(argc, argv);
+        options = Parse(std::vector<std::string>(argv + 1, argv + argc));
+        if ((!options.uio.empty()) + (!options.find.empty()) + (!options.usb.empty()) != 1)
+            throw std::invalid_argument("give one of --uio, --find and --usb");
     } catch (const std::exception& e) {
         std::cerr << "vrx-emu: " << e.what() << '\n' << kUsage;
         return 2;

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
 #include "command/passthrough.h"
+#include "sim/answer.h"
 #include "sim/sim.h"
 
 namespace vrx::sim {
@@ -324,12 +326,9 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
         o.sense = {};  // the sense area stays as the host zeroed it
     } else if (o.status != 0) {
         std::uint8_t* sense = static_cast<std::uint8_t*>(out) + block.SenseInfoOffset;
+        const auto fixed = FixedSense(o.sense);
         std::memset(sense, 0, block.SenseInfoLength);
-        sense[0] = 0x70;  // current error, fixed format
-        sense[2] = o.sense.key;
-        sense[7] = 10;    // additional sense length
-        sense[12] = o.sense.asc;
-        sense[13] = o.sense.ascq;
+        std::memcpy(sense, fixed.data(), std::min<std::size_t>(fixed.size(), block.SenseInfoLength));
     }
     if (entry.direction == DataDirection::In) {
         block.DataTransferLength = o.transferred;

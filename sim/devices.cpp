@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/answer.h"
 #include "sim/sim.h"
 
 namespace vrx::sim {
@@ -22,24 +23,7 @@ Outcome InvalidOpcode() { return Outcome::Check(5, 0x20, 0x00); }
 Outcome InvalidField() { return Outcome::Check(5, 0x24, 0x00); }
 Outcome InvalidParameter() { return Outcome::Check(5, 0x26, 0x00); }
 
-std::uint32_t Get24(const Cdb& cdb, std::size_t at) {
-    return static_cast<std::uint32_t>(cdb[at]) << 16 | static_cast<std::uint32_t>(cdb[at + 1]) << 8 |
-           cdb[at + 2];
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-// Copies what the device has into the host's buffer, no more than the host asked for.
-Outcome Transfer(const Command& c, const std::uint8_t* data, std::uint32_t size) {
-    const std::uint32_t n = std::min(size, c.length);
-    if (n != 0) std::memcpy(c.data, data, n);
-    return Outcome::Good(n);
-}
+std::uint32_t Get24(const Cdb& cdb, std::size_t at) { return sim::Get24(&cdb[at]); }
 
 void PutText(std::uint8_t* at, std::size_t width, const std::string& text) {
     std::memset(at, ' ', width);
@@ -121,6 +105,11 @@ void VrxDrive::PowerCycle(Millis now) {
     stopped_ = false;
     trayOpen_ = ejectAtPowerOn_;
     readyAt_ = now + config_.spinUp;
+}
+
+void VrxDrive::Reset(Millis) {
+    pendingPowerOn_ = true;
+    alternateJustSent_ = false;
 }
 
 void VrxDrive::ReadAudio(std::uint32_t sectors) {

@@ -57,6 +57,9 @@ public:
     virtual bool OnBus(Millis /*now*/) const { return true; }
     // A handle on the device was closed.
     virtual void Closed(Millis /*now*/) {}
+    // The bridge in front of the device reset it (a USB reset, or the mass-storage class
+    // reset): the device forgets the command it was working on and reports the reset next.
+    virtual void Reset(Millis /*now*/) {}
 };
 
 // Standard INQUIRY text of a device: 8 + 16 + 4 characters and the vendor-specific area.
@@ -137,6 +140,8 @@ public:
     void InsertDisc(Millis now);  // puts a disc in and closes the tray
     void RemoveDisc();            // opens the tray and takes the disc out
     void PowerCycle(Millis now);  // unsaved settings are lost; eject at power-on is honoured
+    // A reset by its bridge: settings stay, the next command but INQUIRY reports 6/29/00.
+    void Reset(Millis now) override;
     void ReadAudio(std::uint32_t sectors);  // a ripping program reads audio sectors
     void SetCurrent(const DriveSettingsState& settings) { current_ = settings; }  // as left by earlier use
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/answers.h"
 #include "command/sgio.h"
 #include "sim_fixture.h"
 
@@ -134,6 +136,10 @@ int FakeSgIo(int, sg_io_hdr* h) {
     if (g_drive->script.empty()) return 0;
     auto [result, answer] = g_drive->script.front();
     g_drive->script.pop_front();
+    if (result < 0) {
+        errno = ENODEV;  // the node's device was removed
+        return result;
+    }
     h->status = answer.status;
     h->host_status = answer.host_status;
     h->driver_status = answer.driver_status;
@@ -212,13 +218,17 @@ TEST_F(SgIoBackend, DataOfAFailedCommandIsNeverHandedOn) {
         int result;
         sg_io_hdr answer;
         bool carriedOut, kept;
+        RequestFailure failure;
     } cases[] = {
-        {"good", 0, Answer(0), true, true},
-        {"check condition with sense", 0, Answer(2, 0, 0x08, 18), true, false},
-        {"check condition without sense", 0, Answer(2), true, false},
-        {"busy", 0, Answer(0x08), true, false},
-        {"host adapter time-out", 0, Answer(0, 0x03), false, false},
-        {"ioctl failed", -1, Answer(0), false, false},
+        {"good", 0, Answer(0), true, true, RequestFailure::None},
+        {"check condition with sense", 0, Answer(2, 0, 0x08, 18), true, false, RequestFailure::None},
+        {"check condition without sense", 0, Answer(2), true, false, RequestFailure::None},
+        {"busy", 0, Answer(0x08), true, false, RequestFailure::None},
+        {"host adapter time-out", 0, Answer(0, 0x03), false, false, RequestFailure::TimedOut},
+        {"driver time-out", 0, Answer(0, 0, 0x06), false, false, RequestFailure::TimedOut},
+        {"device gone", 0, Answer(0, 0x01), false, false, RequestFailure::DeviceGone},
+        {"host adapter error", 0, Answer(0, 0x07), false, false, RequestFailure::Other},
+        {"ioctl failed, the device removed", -1, Answer(0), false, false, RequestFailure::DeviceGone},
     };
     drive.copiedBack.assign(256, 0x00);
     const std::uint8_t inquiry[8] = {0x05, 0x80, 0x00, 0x32, 0xF9, 0x00, 0x00, 0x12};  // an earlier answer
@@ -230,6 +240,9 @@ TEST_F(SgIoBackend, DataOfAFailedCommandIsNeverHandedOn) {
         std::array<std::uint8_t, 8> data{};
         PassThroughBlock b = BlockFor(request::ReadPowerTestResult(), data.data());
         EXPECT_EQ(storage.Control(fd, kIoctlScsiPassThroughDirect, &b, sizeof b, &b, sizeof b), c.carriedOut) << c.name;
+        if (!c.carriedOut) {
+            EXPECT_EQ(storage.LastRequestFailure(), c.failure) << c.name;
+        }
         EXPECT_EQ(HexBytes(data.data(), data.size()), c.kept ? "05 80 00 32 F9 00 00 12" : "00 00 00 00 00 00 00 00")
             << c.name;
         if (!c.kept) {
@@ -244,6 +257,32 @@ TEST_F(SgIoBackend, DataOfAFailedCommandIsNeverHandedOn) {
     std::uint32_t value = 1;
     EXPECT_FALSE(ReadPowerTestResult(value));
     EXPECT_EQ(value, 0u);
+}
+
+// Why a command was not carried out reaches its message: a time-out is named with its length,
+// a removed drive as gone; the reason goes with the next command that is carried out.
+TEST_F(SgIoBackend, WhyACommandWasNotCarriedOut) {
+    SetCommandTimeout(std::chrono::seconds(3));
+    const struct {
+        const char* name;
+        int result;
+        sg_io_hdr answer;
+        const char* says;
+    } cases[] = {
+        {"time-out", 0, Answer(0, 0x03), "the drive did not answer within the time-out of 3 s"},
+        {"device gone", 0, Answer(0, 0x01), "the drive is gone (unplugged, or off the bus)"},
+        {"ioctl failed", -1, Answer(0), "the drive is gone (unplugged, or off the bus)"},
+        {"another host error", 0, Answer(0, 0x07),
+         "the request was not carried out (the drive did not answer, or the system refused it)"},
+    };
+    for (const auto& c : cases) {
+        drive.script = {{c.result, c.answer}};
+        EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr)) << c.name;
+        EXPECT_EQ(cli::DescribeAnswer(CurrentDriveTarget().lastAnswer), c.says) << c.name;
+        drive.script = {{0, Answer(2, 0, 0x08, 18)}, {0, Answer(0)}};
+        EXPECT_TRUE(IssueCommand(request::StopDisc(), nullptr)) << c.name;
+        EXPECT_EQ(CurrentDriveTarget().lastAnswer.failure, RequestFailure::None) << c.name << ": then carried out";
+    }
 }
 
 TEST_F(SgIoBackend, MediaNotificationRequestHasNothingToDo) {

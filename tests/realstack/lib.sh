@@ -10,6 +10,13 @@ mkdir -p "$VRX_RESULTS"
 export DISCCTL=$VRX_BUILD/discctl VRX_EMU=$VRX_BUILD/vrx-emu
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# drive_up [vrx-lun up options]: the virtual drive on the transport that VRX_TRANSPORT names:
+# behind the kernel's SCSI target (target, the default) or a USB mass-storage device (usb).
+# Prints its sg node.
+drive_up() {
+  if [ "${VRX_TRANSPORT:-target}" = usb ]; then emu/vrx-lun up --usb "$@"; else emu/vrx-lun up "$@"; fi
+}
+
 # --- Wine: one prefix per language for the whole session, its server kept up ----------------
 export WINE=/usr/lib/wine/wine64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wineserver=/usr/lib/wine/wineserver

@@ -4,7 +4,8 @@
 // simulated drives' trace.
 //
 // Usage: discpop_driver CASE DISCPOP_SIM_EXE WORK_FOLDER   (CASE "faults": discpop's rows of the
-// fault matrix, tests/fault_matrix.h; CASE "real-eject": the shipped discpop.exe on a real drive)
+// fault matrix, tests/fault_matrix.h; CASE "real-eject": the shipped discpop.exe on a real drive;
+// "real-eject-unanswered": the same on a real drive that never answers the eject)
 // Prints one line per check ("ok ..." or "FAIL ...") and exits with 0 when all passed.
 // Every wait is bounded; whatever the case started is ended before the driver returns.
 #include <windows.h>
@@ -142,9 +143,9 @@ public:
     }
 
     // Waits for the window; with `icon`, also for its notification icon.
-    HWND WaitUntilUp(bool icon = true) {
+    HWND WaitUntilUp(bool icon = true, DWORD timeoutMs = driving::kStartMs) {
         HWND w = nullptr;
-        const bool up = WaitFor([&] { return (w = Window()) != nullptr; }, driving::kStartMs);
+        const bool up = WaitFor([&] { return (w = Window()) != nullptr; }, timeoutMs);
         Check(up, "discpop's window appears");
         if (up && icon) Check(WaitFor([&] { return IconShown(w); }), "its icon is in the notification area");
         return up ? w : nullptr;
@@ -330,6 +331,7 @@ void RealEject() {
         return;
     }
     Discpop d("", "real-eject.trace");
+    // Under an emulated processor the first window of a new display takes a while.
     HWND w = d.WaitUntilUp();
     if (!w) return;
     PostCommand(w, IDM_EJECT);
@@ -340,6 +342,39 @@ void RealEject() {
     const long code = d.WaitForExit(60000);
     Check(code == 0, "Exit ends the program with exit code 0 (got " + std::to_string(code) + ")");
     Check(!IconShown(w), "the icon is gone from the notification area");
+}
+
+// The shipped discpop.exe on a real drive that never answers its eject (the rig's drive holds
+// it): the Eject ends when discpop's fixed 15 s time-out runs out and the host has reset the
+// device, the window answers again, and Exit ends the program.
+void RealEjectUnanswered() {
+    char log[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VRX_DRIVE_LOG", log, sizeof log) == 0) {
+        Check(false, "VRX_DRIVE_LOG names the drive's command log");
+        return;
+    }
+    Discpop d("", "real-eject-unanswered.trace");
+    HWND w = d.WaitUntilUp();
+    if (!w) return;
+    PostCommand(w, IDM_EJECT);
+    const bool reached =
+        WaitFor([&] { return LogHas(log, "1B 00 00 00 02 00 00 00 00 00 00 00  none 0  -> not carried out: held"); }, 60000);
+    Check(reached, "Eject reaches the drive, which holds it");
+    if (!reached) return;
+    const DWORD held = GetTickCount();
+    bool answers = false;
+    while (!answers && GetTickCount() - held < 120000) {
+        DWORD_PTR result = 0;
+        answers = SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 500, &result) != 0;
+    }
+    const DWORD took = GetTickCount() - held;
+    std::printf("   (the eject held by the drive: the window answers again after %lu ms)\n", static_cast<unsigned long>(took));
+    Check(answers && took >= 14000 && took < 30000,
+          "the Eject ends after its 15 s time-out and the device's reset, not sooner and not much later (" +
+              std::to_string(took) + " ms)");
+    PostCommand(w, IDM_EXIT);
+    const long code = d.WaitForExit(60000);
+    Check(code == 0, "Exit ends the program with exit code 0 (got " + std::to_string(code) + ")");
 }
 
 void Exit() {
@@ -431,7 +466,8 @@ int main(int argc, char** argv) {
     } cases[] = {
         {"second-start", SecondStart}, {"menu", Menu},          {"eject-two", EjectTwo},
         {"eject-none", EjectNone},     {"taskbar-created", TaskbarCreated}, {"exit", Exit},
-        {"stale-atom", StaleAtom},     {"real-eject", RealEject},     {"faults", Faults},          {"open-menu", OpenMenu},
+        {"stale-atom", StaleAtom},     {"real-eject", RealEject},
+        {"real-eject-unanswered", RealEjectUnanswered},     {"faults", Faults},          {"open-menu", OpenMenu},
     };
     for (const auto& c : cases) {
         if (std::strcmp(argv[1], c.name) != 0) continue;

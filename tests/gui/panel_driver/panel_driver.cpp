@@ -107,7 +107,9 @@ bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 std::string Narrow(const std::wstring& text) { return Utf8(text); }
 
-// The trace's entries since the current case began, without a line still being written.
+// The trace's entries since the current case began, without a line still being written. In a
+// drive's log the REQUEST SENSE that the host's own driver sends after a failed command
+// (usb-storage does, for the drive behind USB) is left out too: the programs never send one.
 std::vector<vrx::TraceRecord> TraceRecords() {
     if (g_trace.empty()) return {};
     HANDLE f = CreateFileW(g_trace.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -120,6 +122,8 @@ std::vector<vrx::TraceRecord> TraceRecords() {
     CloseHandle(f);
     text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     std::vector<vrx::TraceRecord> records = vrx::ReadTrace(text);
+    if (!g_driveLog.empty())
+        std::erase_if(records, [](const vrx::TraceRecord& r) { return r.entry && r.entry->Is(0x03); });
     records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(std::min(g_caseStart, records.size())));
     return records;
 }
@@ -790,6 +794,38 @@ void Setting() {
     Check(Checked(page, IDC_SAVE) == saveBefore, "the save box is left as it was");
 }
 
+// A measurement on a real drive that never answers the quiet-drive command a Setting click
+// sends (the rig's drive holds it): how long the window stays without answering, and what the
+// page shows afterwards. The program's time-out of every command is 360 s.
+void UnansweredSetting() {
+    Panel p("unanswered-setting", "one");
+    if (!p.Up()) return;
+    HWND page = p.Page(0);
+    const int target = TickedQuietRadio(page) == IDC_PERFORMANCE ? IDC_QUIET : IDC_PERFORMANCE;
+    const DWORD clicked = GetTickCount();
+    PostMessageW(GetDlgItem(page, target), BM_CLICK, 0, 0);
+    Sleep(2000);
+    bool answers = false;
+    DWORD silentFrom = 0;
+    while (!answers && GetTickCount() - clicked < 600000) {
+        bool done = false;
+        SendBounded(p.Main(), WM_NULL, 0, 0, 1000, &done);
+        answers = done;
+        if (!answers && !silentFrom) silentFrom = GetTickCount();
+    }
+    const DWORD took = GetTickCount() - clicked;
+    std::printf("   (a Setting click on a drive that never answers: the window %s after %lu ms, silent from %lu ms)\n",
+                answers ? "answers again" : "still does not answer", static_cast<unsigned long>(took),
+                static_cast<unsigned long>(silentFrom ? silentFrom - clicked : 0));
+    Check(answers, "the window answers again once the command's time-out has run out");
+    Check(took >= 360000, "not before the program's time-out of 360 s (" + std::to_string(took) + " ms)");
+    Check(p.Settle(), "the page settles");
+    std::printf("   (then the quiet-mode radios show: %s %s %s, the quiet feature %s)\n",
+                Checked(page, IDC_PERSISTENT_QUIET) ? "[persistent]" : "persistent",
+                Checked(page, IDC_QUIET) ? "[quiet]" : "quiet", Checked(page, IDC_PERFORMANCE) ? "[performance]" : "performance",
+                Checked(page, IDC_QUIET_ON) ? "on" : "off");
+}
+
 // --- Status -------------------------------------------------------------------------------
 
 void Status() {
@@ -1042,7 +1078,7 @@ int wmain(int argc, wchar_t** argv) {
     } cases[] = {
         {L"geometry", Geometry}, {L"text-fit", TextFit}, {L"list", List},   {L"setting", Setting},       {L"status", Status},
         {L"eject", Eject},       {L"force-eject", ForceEject}, {L"power-check", PowerCheck}, {L"defaults", Defaults},
-        {L"tour", Tour},
+        {L"tour", Tour},         {L"unanswered-setting", UnansweredSetting},
     };
     for (int i = at; i < argc; ++i) {
         bool known = false;

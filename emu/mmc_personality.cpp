@@ -1,40 +1,28 @@
-#include "emu/front_door.h"
+#include "emu/mmc_personality.h"
 
-#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/answer.h"
 
 namespace vrx::emu {
 
 namespace {
 
-constexpr std::uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kInquiry = 0x12, kModeSense6 = 0x1A,
-                       kStartStop = 0x1B, kPreventAllow = 0x1E, kReadCapacity = 0x25, kRead10 = 0x28,
-                       kWriteBuffer = 0x3B, kReadBuffer = 0x3C, kReadToc = 0x43, kGetConfiguration = 0x46,
-                       kGetEventStatus = 0x4A, kReadDiscInformation = 0x51, kModeSense10 = 0x5A, kQuietDrive = 0xBB;
+using sim::Put16;
+using sim::Put32;
+using sim::Transfer;
+
+constexpr std::uint8_t kRequestSense = 0x03, kInquiry = 0x12, kModeSense6 = 0x1A, kPreventAllow = 0x1E,
+                       kReadCapacity = 0x25, kRead10 = 0x28, kReadToc = 0x43, kGetConfiguration = 0x46,
+                       kGetEventStatus = 0x4A, kModeSense10 = 0x5A;
 
 // The disc the drive holds when it holds one: a CD of this many 2048-byte blocks.
 constexpr std::uint32_t kDiscBlocks = 300000;
 constexpr std::uint32_t kBlockSize = 2048;
 
-sim::Outcome Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) { return sim::Outcome::Check(key, asc, ascq); }
-sim::Outcome InvalidField() { return Check(5, 0x24, 0x00); }
-
-bool IsInvalidOpcode(const sim::Outcome& o) { return o.status == 2 && o.sense == SenseCode{5, 0x20, 0x00}; }
-
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
-
-sim::Outcome Transfer(const sim::Command& c, const std::uint8_t* data, std::size_t size) {
-    const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(size, c.length));
-    if (n) std::memcpy(c.data, data, n);
-    return sim::Outcome::Good(n);
-}
+sim::Outcome InvalidField() { return sim::Outcome::Check(5, 0x24, 0x00); }
 
 // INQUIRY from the drive's own strings: the same 96 bytes the drive gives behind the seam, and
 // the vital product data pages a host's scan asks for.
@@ -157,46 +145,15 @@ sim::Outcome ReadToc(const sim::Command& c) {
 
 }  // namespace
 
-std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
-    std::vector<std::uint8_t> sense(18, 0);
-    sense[0] = 0x70;  // current error, fixed format
-    sense[2] = key;
-    sense[7] = 10;  // additional sense length
-    sense[12] = asc;
-    sense[13] = ascq;
-    return sense;
-}
+MmcPersonality::MmcPersonality(sim::Device& device)
+    : device_(device), drive_(dynamic_cast<sim::VrxDrive*>(&device)) {}
 
-DataDirection FrontDoor::DirectionOf(std::uint8_t opcode, std::uint32_t dataLength) {
-    switch (opcode) {
-        case kTestUnitReady:
-        case kStartStop:
-        case kPreventAllow:
-        case kQuietDrive: return DataDirection::None;
-        // A host sends WRITE BUFFER as data-out also with no data; the target cannot tell.
-        case kWriteBuffer: return DataDirection::Out;
-        case kRequestSense:
-        case kInquiry:
-        case kModeSense6:
-        case kReadCapacity:
-        case kRead10:
-        case kReadBuffer:
-        case kReadToc:
-        case kGetConfiguration:
-        case kGetEventStatus:
-        case kReadDiscInformation:
-        case kModeSense10: return DataDirection::In;
-        default: return dataLength ? DataDirection::In : DataDirection::None;
-    }
-}
+bool MmcPersonality::MediaPresent() const { return drive_ && drive_->DiscInTray() && !drive_->TrayOpen(); }
 
-FrontDoor::FrontDoor(sim::Device& device, FrontDoorKnobs knobs, std::string traceName)
-    : device_(device), drive_(dynamic_cast<sim::VrxDrive*>(&device)), knobs_(knobs), traceName_(std::move(traceName)) {}
-
-sim::Outcome FrontDoor::Readiness(sim::Millis now) {
+sim::Outcome MmcPersonality::Readiness(sim::Millis now) {
     if (!drive_) return sim::Outcome::Good();
-    if (drive_->TrayOpen()) return Check(2, 0x3A, 0x02);
-    if (!drive_->DiscInTray()) return Check(2, 0x3A, 0x01);
+    if (drive_->TrayOpen()) return sim::Outcome::Check(2, 0x3A, 0x02);
+    if (!drive_->DiscInTray()) return sim::Outcome::Check(2, 0x3A, 0x01);
     // The model knows when its disc has spun up; asking it again costs nothing once it has
     // passed its unit-attention check.
     sim::Command tur;
@@ -205,9 +162,9 @@ sim::Outcome FrontDoor::Readiness(sim::Millis now) {
 }
 
 // Media events: a new disc once after one appeared, a removal once after it went.
-sim::Outcome FrontDoor::GetEventStatus(const sim::Command& c) {
+sim::Outcome MmcPersonality::GetEventStatus(const sim::Command& c) {
     if ((c.cdb[1] & 0x01) == 0) return InvalidField();  // only the polled form
-    const bool present = drive_ && drive_->DiscInTray() && !drive_->TrayOpen();
+    const bool present = MediaPresent();
     const bool open = drive_ && drive_->TrayOpen();
     std::uint8_t data[8] = {};
     data[3] = 0x10;  // supported: media class
@@ -227,28 +184,22 @@ sim::Outcome FrontDoor::GetEventStatus(const sim::Command& c) {
     return Transfer(c, data, sizeof data);
 }
 
-// Commands answered without the model and without reporting a unit attention.
-sim::Outcome FrontDoor::Own(const sim::Command& c, bool& handled) {
-    handled = true;
+std::optional<sim::Outcome> MmcPersonality::Before(const sim::Command& c) {
     switch (c.cdb[0]) {
         case kInquiry:
             if (drive_) return InquiryWithPages(c, drive_->Config().inquiry);
-            break;
+            return std::nullopt;
         case kRequestSense: {
-            const std::vector<std::uint8_t> none = FixedSense(0, 0, 0);
+            const auto none = sim::FixedSense({});
             return Transfer(c, none.data(), none.size());
         }
-        case kGetConfiguration: return GetConfiguration(c, drive_ && drive_->DiscInTray() && !drive_->TrayOpen());
+        case kGetConfiguration: return GetConfiguration(c, MediaPresent());
         case kGetEventStatus: return GetEventStatus(c);
-        default: break;
+        default: return std::nullopt;
     }
-    handled = false;
-    return {};
 }
 
-// What the front door answers for the host's own commands that the model does not know; the
-// model has already reported any unit attention.
-sim::Outcome FrontDoor::AfterModel(const sim::Command& c, sim::Millis now) {
+sim::Outcome MmcPersonality::After(const sim::Command& c) {
     switch (c.cdb[0]) {
         case kPreventAllow: return sim::Outcome::Good();
         case kModeSense6:
@@ -256,70 +207,15 @@ sim::Outcome FrontDoor::AfterModel(const sim::Command& c, sim::Millis now) {
         case kReadCapacity:
         case kReadToc:
         case kRead10: {
-            const sim::Outcome ready = Readiness(now);
+            const sim::Outcome ready = Readiness(c.now);
             if (ready.status) return ready;
             if (c.cdb[0] == kReadCapacity) return ReadCapacity(c);
             if (c.cdb[0] == kReadToc) return ReadToc(c);
-            std::memset(c.data, 0, c.length);  // blank sectors
+            if (c.length) std::memset(c.data, 0, c.length);  // blank sectors
             return sim::Outcome::Good(c.length);
         }
-        default: return Check(5, 0x20, 0x00);
+        default: return sim::Outcome::Check(5, 0x20, 0x00);
     }
-}
-
-Served FrontDoor::Serve(std::span<const std::uint8_t> cdbBytes, std::span<const std::uint8_t> dataOut,
-                        std::uint32_t dataLength, sim::Millis now) {
-    Served served;
-    TraceEntry& e = served.entry;
-    e.device = traceName_;
-    std::copy_n(cdbBytes.begin(), std::min(cdbBytes.size(), e.cdb.size()), e.cdb.begin());
-    e.direction = DirectionOf(e.cdb[0], dataLength);
-    e.length = dataLength;
-
-    std::vector<std::uint8_t> buffer(dataLength, 0);
-    if (e.direction == DataDirection::Out) {
-        std::copy_n(dataOut.begin(), std::min<std::size_t>(dataOut.size(), dataLength), buffer.begin());
-        e.dataOut = buffer;
-    }
-    const sim::Command command{e.cdb, e.direction, buffer.data(), dataLength, now};
-
-    auto matches = [&e](std::optional<std::uint8_t> opcode, std::optional<std::uint8_t> byte2) {
-        return opcode && e.cdb[0] == *opcode && (!byte2 || e.cdb[2] == *byte2);
-    };
-    if (matches(knobs_.hangOpcode, knobs_.hangByte2) && ++hangSeen_ == knobs_.hangNth) {
-        if (knobs_.hangFor)
-            served.holdFor = *knobs_.hangFor;
-        else
-            served.holdForever = true;
-    }
-
-    sim::Outcome o;
-    if (matches(knobs_.checkWithDataOpcode, knobs_.checkWithDataByte2)) {
-        for (std::uint32_t i = 0; i < dataLength; ++i) buffer[i] = static_cast<std::uint8_t>(0xA5 ^ i);
-        o = Check(4, 0x44, 0x00);
-        o.transferred = e.direction == DataDirection::In ? dataLength : 0;
-    } else if (matches(knobs_.emptyAnswerOpcode, knobs_.emptyAnswerByte2)) {
-        o = sim::Outcome::Good(0);
-    } else {
-        bool handled = false;
-        o = Own(command, handled);
-        if (!handled) {
-            o = device_.Execute(command);
-            if (IsInvalidOpcode(o)) o = AfterModel(command, now);
-        }
-    }
-
-    served.status = o.status;
-    if (o.status == 2) served.sense = knobs_.loseSense ? std::vector<std::uint8_t>(18, 0) : FixedSense(o.sense.key, o.sense.asc, o.sense.ascq);
-    if (e.direction == DataDirection::In) {
-        const std::uint32_t n = std::min(o.transferred, dataLength);
-        served.dataIn.assign(buffer.begin(), buffer.begin() + n);
-        e.dataIn = served.dataIn;
-    }
-    e.status = o.status;
-    if (o.status == 2 && !knobs_.loseSense) e.sense = o.sense;
-    e.senseBytes = served.sense;
-    return served;
 }
 
 }  // namespace vrx::emu

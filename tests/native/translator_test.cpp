@@ -1,11 +1,11 @@
-// The kernel target's front door of the simulated drive: the same answers as behind the storage
+// The translation between a front door and the simulated drive: the same answers as behind the storage
 // seam for the drive's own commands (CDBs cut to the length the target passes), and an optical
 // drive's answers to what a host's driver sends on attach.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "emu/front_door.h"
+#include "emu/translator.h"
 #include "sim/sim.h"
 
 namespace vrx::emu {
@@ -61,11 +61,11 @@ const std::vector<Step>& DriveSteps() {
 
 // One model, two front doors: every command of the drive's own answered alike behind the seam
 // (the whole 12-byte CDB) and through the target (the CDB as the target passes it).
-TEST(FrontDoor, AnswersAsTheSeamDoes) {
+TEST(Translator, AnswersAsTheSeamDoes) {
     sim::VrxConfig config;
     config.powerTestTime = Millis(0);
     sim::VrxDrive behindSeam(config), behindTarget(config);
-    FrontDoor door(behindTarget, {});
+    Translator door(behindTarget, {});
     Millis now{100};
     for (const Step& s : DriveSteps()) {
         Bytes seamData = s.dataOut;
@@ -99,7 +99,7 @@ struct Answer {
     Bytes data;
 };
 
-Answer Send(FrontDoor& door, Bytes cdb, std::uint32_t length, Millis now = Millis(0)) {
+Answer Send(Translator& door, Bytes cdb, std::uint32_t length, Millis now = Millis(0)) {
     const Served s = door.Serve(cdb, {}, length, now);
     SenseCode sense;
     if (s.sense.size() >= 14) sense = {s.sense[2], s.sense[12], s.sense[13]};
@@ -110,9 +110,9 @@ const SenseCode kPowerOn{6, 0x29, 0}, kInvalidOpcode{5, 0x20, 0}, kInvalidField{
 
 // What a host's driver sends on attach and open. INQUIRY, REQUEST SENSE, GET CONFIGURATION and
 // GET EVENT STATUS leave the power-on attention pending; the next other command reports it.
-TEST(FrontDoor, AttachTrafficAsAnOpticalDrive) {
+TEST(Translator, AttachTrafficAsAnOpticalDrive) {
     sim::VrxDrive drive{sim::VrxConfig{}};
-    FrontDoor door(drive, {});
+    Translator door(drive, {});
 
     Answer inquiry = Send(door, {0x12, 0, 0, 0, 36, 0}, 36);
     ASSERT_EQ(inquiry.status, 0);
@@ -170,9 +170,9 @@ TEST(FrontDoor, AttachTrafficAsAnOpticalDrive) {
     EXPECT_EQ(Send(door, {0x4B, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0).sense, kInvalidOpcode);
 }
 
-TEST(FrontDoor, InquiryPages) {
+TEST(Translator, InquiryPages) {
     sim::VrxDrive drive{sim::VrxConfig{}};
-    FrontDoor door(drive, {});
+    Translator door(drive, {});
     Answer pages = Send(door, {0x12, 0x01, 0x00, 0, 255, 0}, 255);
     EXPECT_EQ(pages.data, (Bytes{0x05, 0x00, 0x00, 0x02, 0x00, 0x80}));
     Answer serial = Send(door, {0x12, 0x01, 0x80, 0, 255, 0}, 255);
@@ -186,11 +186,11 @@ TEST(FrontDoor, InquiryPages) {
 
 // Without a disc: not ready for what needs one, no current profile, and a media event once a
 // disc goes in.
-TEST(FrontDoor, EmptyTrayAndANewDisc) {
+TEST(Translator, EmptyTrayAndANewDisc) {
     sim::VrxConfig config;
     config.discLoaded = false;
     sim::VrxDrive drive(config);
-    FrontDoor door(drive, {});
+    Translator door(drive, {});
     Send(door, {0x00, 0, 0, 0, 0, 0}, 0);  // the power-on attention
     EXPECT_EQ(Send(door, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8).sense, (SenseCode{2, 0x3A, 0x01}));
     EXPECT_EQ(Send(door, {0x43, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).sense, (SenseCode{2, 0x3A, 0x01}));
@@ -210,13 +210,13 @@ TEST(FrontDoor, EmptyTrayAndANewDisc) {
     EXPECT_EQ(Send(door, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, Millis(5000)).status, 0);
 }
 
-TEST(FrontDoor, FaultKnobs) {
+TEST(Translator, FaultKnobs) {
     const Bytes featureState = {0x3C, 0x01, 0xF4, 0, 0, 0, 0, 0x01, 0x00, 0};
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.checkWithDataOpcode = 0x3C;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         const Served s = door.Serve(featureState, {}, 256, Millis(0));
         EXPECT_EQ(s.status, 2);
         ASSERT_EQ(s.sense.size(), 18u);
@@ -227,16 +227,16 @@ TEST(FrontDoor, FaultKnobs) {
     }
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.hangOpcode = 0x3C;
         knobs.hangNth = 2;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         EXPECT_FALSE(door.Serve(featureState, {}, 256, Millis(0)).holdForever);
         EXPECT_FALSE(door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0)).holdForever);
         EXPECT_TRUE(door.Serve(featureState, {}, 256, Millis(0)).holdForever) << "the second READ BUFFER";
         EXPECT_FALSE(door.Serve(featureState, {}, 256, Millis(0)).holdForever);
         knobs.hangFor = Millis(1500);
-        FrontDoor late(drive, knobs);
+        Translator late(drive, knobs);
         late.Serve(featureState, {}, 256, Millis(0));
         const Served held = late.Serve(featureState, {}, 256, Millis(0));
         EXPECT_FALSE(held.holdForever);
@@ -244,10 +244,10 @@ TEST(FrontDoor, FaultKnobs) {
     }
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
         knobs.emptyAnswerOpcode = 0x3C;
         knobs.emptyAnswerByte2 = 0xF5;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         EXPECT_EQ(door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0)).status, 2) << "power-on attention";
         EXPECT_EQ(door.Serve(featureState, {}, 256, Millis(0)).dataIn.size(), 256u) << "another buffer";
         const Served counters = door.Serve(Bytes{0x3C, 0x02, 0xF5, 0, 0, 0, 0, 0, 32, 0}, {}, 32, Millis(0));
@@ -256,19 +256,65 @@ TEST(FrontDoor, FaultKnobs) {
     }
     {
         sim::VrxDrive drive{sim::VrxConfig{}};
-        FrontDoorKnobs knobs;
+        FaultKnobs knobs;
+        knobs.refuseOpcode = 0x3C;
+        knobs.refuseByte2 = 0xF4;
+        knobs.refuseSense = {2, 0x04, 0x01};
+        Translator door(drive, knobs);
+        const Served s = door.Serve(featureState, {}, 256, Millis(0));
+        EXPECT_EQ(s.status, 2);
+        EXPECT_EQ(SenseCode(s.sense[2], s.sense[12], s.sense[13]), (SenseCode{2, 0x04, 0x01}));
+        EXPECT_TRUE(s.dataIn.empty());
+        EXPECT_EQ(door.Serve(Bytes{0x3C, 0x02, 0xF1, 0, 0, 0, 0, 0, 48, 0}, {}, 48, Millis(0)).sense[2], 6)
+            << "another buffer reaches the drive (and its power-on attention)";
+    }
+    {
+        sim::VrxDrive drive{sim::VrxConfig{}};
+        FaultKnobs knobs;
         knobs.loseSense = true;
-        FrontDoor door(drive, knobs);
+        Translator door(drive, knobs);
         const Served s = door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, Millis(0));
         EXPECT_EQ(s.status, 2);
         EXPECT_EQ(s.sense, Bytes(18, 0));
     }
 }
 
+// What the drive means to move for a CDB, read from the CDB's own length fields: the drive's side
+// of a USB transfer's expectations.
+TEST(Translator, IntentFromTheCdb) {
+    const struct {
+        const char* name;
+        Bytes cdb;
+        DataDirection direction;
+        std::uint32_t length;
+        bool known;
+    } cases[] = {
+        {"INQUIRY, 16-bit allocation", {0x12, 0, 0, 0x01, 0x02, 0}, DataDirection::In, 0x0102, true},
+        {"REQUEST SENSE, byte 4", {0x03, 0, 0, 0, 18, 0}, DataDirection::In, 18, true},
+        {"READ BUFFER, 24-bit", {0x3C, 0x01, 0xF4, 0, 0, 0, 0x01, 0x02, 0x03, 0}, DataDirection::In, 0x010203, true},
+        {"WRITE BUFFER of nothing", {0x3B, 0x02, 0xE6, 0x01, 0, 0, 0, 0, 0, 0}, DataDirection::Out, 0, true},
+        {"WRITE BUFFER, a settings page", {0x3B, 0x01, 0xFA, 0, 0, 0, 0, 0x01, 0x00, 0}, DataDirection::Out, 256, true},
+        {"READ DISC INFORMATION, bytes 7 and 8", {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, DataDirection::In, 34, true},
+        {"READ CAPACITY, always 8", {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, DataDirection::In, 8, true},
+        {"READ(10), blocks of 2048", {0x28, 0, 0, 0, 0, 0, 0, 0, 3, 0}, DataDirection::In, 3 * 2048, true},
+        {"START STOP UNIT", {0x1B, 0, 0, 0, 0x02, 0}, DataDirection::None, 0, true},
+        {"the quiet-drive command", {0xBB, 0, 0, 0, 0xFE, 0, 0, 0, 0, 0, 0x81, 0}, DataDirection::None, 0, true},
+        {"an unknown operation code", {0xA3, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}, DataDirection::None, 0, false},
+        {"a CDB cut short", {0x3C, 0x01}, DataDirection::In, 0, true},
+        {"no CDB", {}, DataDirection::None, 0, false},
+    };
+    for (const auto& c : cases) {
+        const Intent intent = IntentOf(c.cdb);
+        EXPECT_EQ(intent.direction, c.direction) << c.name;
+        EXPECT_EQ(intent.length, c.length) << c.name;
+        EXPECT_EQ(intent.known, c.known) << c.name;
+    }
+}
+
 // A device that is not the VRX-K210 answers INQUIRY itself.
-TEST(FrontDoor, OtherDevicesAnswerForThemselves) {
+TEST(Translator, OtherDevicesAnswerForThemselves) {
     sim::OtherDevice disk(sim::InquiryText{0x00, "GENERIC", "SSD 512G", "1.0", ""}, "");
-    FrontDoor door(disk, {});
+    Translator door(disk, {});
     Answer inquiry = Send(door, {0x12, 0, 0, 0, 36, 0}, 36);
     ASSERT_EQ(inquiry.status, 0);
     EXPECT_EQ(inquiry.data[0], 0x00);
