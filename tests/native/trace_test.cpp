@@ -11,13 +11,6 @@
 namespace vrx::testing {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 class Tracing : public SimTest {
 protected:
     void SetUp() override {
@@ -356,6 +349,13 @@ TEST(TraceText, DataOfAWholeTraceBounded) {
 }
 
 #ifndef _WIN32
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // In front of the system's own storage: why a node did not open is in the trace.
 TEST(TracingOnTheSystem, OpenThatFailed) {
     std::ostringstream written;
