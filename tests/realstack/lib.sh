@@ -40,8 +40,8 @@ wine_base() {
     return 0
   fi
   rig/wine-prefix "$VRX_WINE_ROOT/made" || return 1
-  rm -rf "$base.new"
-  cp -a "$VRX_WINE_ROOT/made" "$base.new" && mv "$base.new" "$base" || return 1
+  rm -rf "$base.new.$$"
+  cp -a "$VRX_WINE_ROOT/made" "$base.new.$$" && mv -T "$base.new.$$" "$base" || return 1
   rm -rf "$VRX_WINE_ROOT/made"
   echo "made the base Wine prefix in $(($(date +%s) - started)) s and kept it in the cache as $(basename "$base")"
 }
@@ -70,6 +70,15 @@ wine_session() {
     "$wineserver" -p || return 1
     # What the prefix holds before any set-up, for the check that --undo gives it back.
     "$WINE" reg query "$fonts_key" >"$WINEPREFIX/.fonts-before" 2>&1
+    # The desktop, which the first window of a session would otherwise start and wait for (a
+    # minute and more under an emulated processor on a busy machine): started here, once, and
+    # waited for, so that a program's first window comes as quickly as its later ones.
+    "$WINE" explorer.exe /desktop >/dev/null 2>&1 &
+    local i
+    for ((i = 0; i < 600; i++)); do
+      xwininfo -root -tree 2>/dev/null | grep -q '"Wine System Tray"\|("explorer.exe" "explorer.exe")' && break
+      sleep 0.5
+    done
     touch "$WINEPREFIX/.session-started"
     echo "   (the $language prefix's first start took $(($(now_ms) - t)) ms)"
   fi
