@@ -108,14 +108,18 @@ wine_letter() {
 # The Windows programs of this session still running: every Wine process but Wine's own
 # services, as "PID COMMAND-LINE".
 wine_programs() {
-  local pid exe cmd
+  local pid exe cmd program
   for pid in $(pgrep -f '\.exe' 2>/dev/null); do
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
     case $exe in */wine*-preloader | */wine | */wine64) ;; *) continue ;; esac
     cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
-    case ${cmd%% *} in
-      *\\services.exe | *\\winedevice.exe | *\\plugplay.exe | *\\explorer.exe | *\\rpcss.exe | \
-        *\\svchost.exe | *\\conhost.exe | *\\start.exe) continue ;;
+    # The program's own name, with or without its folder (the desktop's launcher shows as
+    # "start.exe /exec explorer.exe").
+    program=${cmd%% *}
+    program=${program##*\\}
+    case ${program,,} in
+      services.exe | winedevice.exe | plugplay.exe | explorer.exe | rpcss.exe | svchost.exe | \
+        conhost.exe | start.exe) continue ;;
     esac
     echo "$pid $cmd"
   done
