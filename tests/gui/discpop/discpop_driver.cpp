@@ -300,7 +300,9 @@ void TaskbarCreated() {
     Discpop d("two", "taskbar.trace");
     HWND w = d.WaitUntilUp();
     if (!w) return;
-    Check(ShellLines(d.Trace()) == std::vector<std::string>{kIconAdded},
+    // The tray shows the icon while Shell_NotifyIcon is still on its way back; the program writes
+    // its trace line after the call returns, so each trace check waits for the line.
+    Check(WaitFor([&] { return ShellLines(d.Trace()) == std::vector<std::string>{kIconAdded}; }),
           "the icon was added once, with an empty tip" + Expectation(ShellLines(d.Trace()), {kIconAdded}));
     // A restarted shell has forgotten every icon, then broadcasts "TaskbarCreated".
     DeleteIconBehindItsBack(w);
@@ -308,7 +310,8 @@ void TaskbarCreated() {
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
     Check(WaitFor([&] { return IconShown(w); }), "the broadcast \"TaskbarCreated\" brings the icon back");
     const std::vector<std::string> expected = {kIconAdded, kIconAdded};
-    Check(ShellLines(d.Trace()) == expected, "by adding it again" + Expectation(ShellLines(d.Trace()), expected));
+    Check(WaitFor([&] { return ShellLines(d.Trace()) == expected; }),
+          "by adding it again" + Expectation(ShellLines(d.Trace()), expected));
     ExitAndCheck(d, w);
 }
 
