@@ -30,8 +30,18 @@ wine_base() {
   local started base=${VRX_PREFIX_DIR:?run the guest with rig/run --wine-session}
   started=$(date +%s)
   if [ ! -e /tmp/.X11-unix/X1 ]; then
+    # Its first start in a fresh guest takes seconds when idle, and a minute and more when the
+    # emulated processor gets little of a busy machine.
     Xvfb :1 -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
-    for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X1 ] && break; sleep 0.1; done
+    until [ -e /tmp/.X11-unix/X1 ]; do
+      if (($(date +%s) - started > 300)); then
+        echo "the X server did not start within 300 s:" >&2
+        cat /tmp/xvfb.log >&2
+        return 1
+      fi
+      sleep 0.2
+    done
+    echo "the X server is up after $(($(date +%s) - started)) s"
   fi
   export DISPLAY=:1 VRX_WINE_BASE=$base
   mkdir -p "$VRX_WINE_ROOT"
@@ -73,14 +83,17 @@ wine_session() {
     # The desktop, which the first window of a session would otherwise start and wait for (a
     # minute and more under an emulated processor on a busy machine): started here, once, and
     # waited for, so that a program's first window comes as quickly as its later ones.
+    echo "   (the $language prefix's server and first Wine start: $(($(now_ms) - t)) ms)"
     "$WINE" explorer.exe /desktop >/dev/null 2>&1 &
-    local i
-    for ((i = 0; i < 600; i++)); do
-      xwininfo -root -tree 2>/dev/null | grep -q '"Wine System Tray"\|("explorer.exe" "explorer.exe")' && break
+    until xwininfo -root -tree 2>/dev/null | grep -q '"Wine System Tray"\|("explorer.exe" "explorer.exe")'; do
+      if (($(now_ms) - t > 600000)); then
+        echo "the $language prefix's Wine desktop did not show within 600 s" >&2
+        return 1
+      fi
       sleep 0.5
     done
     touch "$WINEPREFIX/.session-started"
-    echo "   (the $language prefix's first start took $(($(now_ms) - t)) ms)"
+    echo "   (the $language prefix's first start, its desktop up, took $(($(now_ms) - t)) ms)"
   fi
 }
 
