@@ -50,10 +50,32 @@ wine_base() {
     return 0
   fi
   rig/wine-prefix "$VRX_WINE_ROOT/made" || return 1
-  rm -rf "$base.new.$$"
-  cp -a "$VRX_WINE_ROOT/made" "$base.new.$$" && mv -T "$base.new.$$" "$base" || return 1
-  rm -rf "$VRX_WINE_ROOT/made"
-  echo "made the base Wine prefix in $(($(date +%s) - started)) s and kept it in the cache as $(basename "$base")"
+  wine_keep "$VRX_WINE_ROOT/made" "$base.part" || return 1
+  # This boot works on the prefix it made; the cache's entry is whole once rig/run has ended.
+  export VRX_WINE_BASE=$VRX_WINE_ROOT/made
+  echo "made the base Wine prefix in $(($(date +%s) - started)) s; rig/run keeps it in the cache as $(basename "$base")"
+}
+
+# wine_keep MADE PART: the prefix MADE written to the cache's folder PART, for rig/run to make
+# whole on the host (wine_complete in tests/cache.sh). Nearly all of a prefix, over a gigabyte,
+# is Wine's own DLLs and programs copied as they are, and the emulated machine's file sharing
+# writes a few megabytes a second when the host is busy: those files go as a list instead, each
+# with the file of Wine's that it equals byte for byte, and are copied on the host. The list is
+# written last: a PART without it is not whole.
+wine_keep() {
+  local made=$1 part=$2 list=$1.wine-files pair dir wine_dir file wine_file
+  : >"$list"
+  for pair in system32:/usr/lib/x86_64-linux-gnu/wine/x86_64-windows \
+              syswow64:/usr/lib/i386-linux-gnu/wine/i386-windows; do
+    dir=drive_c/windows/${pair%%:*} wine_dir=${pair#*:}
+    while IFS= read -r -d '' file; do
+      wine_file=$wine_dir/${file##*/}
+      [ -f "$wine_file" ] && cmp -s "$made/$file" "$wine_file" && printf '%s\t%s\n' "$file" "$wine_file" >>"$list"
+    done < <(cd "$made" && find "$dir" -type f -print0)
+  done
+  rm -rf "$part" && mkdir -p "$part" || return 1
+  tar -C "$made" --no-wildcards -X <(cut -f1 "$list") -cf - . | tar -C "$part" -xf - || return 1
+  cp "$list" "$part/.wine-files"
 }
 
 # wine_session LANGUAGE: WINEPREFIX and the locale for LANGUAGE (en_US, ja_JP). The language's
