@@ -63,16 +63,23 @@ wine_base() {
 # with the file of Wine's that it equals byte for byte, and are copied on the host. The list is
 # written last: a PART without it is not whole.
 wine_keep() {
-  local made=$1 part=$2 list=$1.wine-files pair dir wine_dir file wine_file
-  : >"$list"
-  for pair in system32:/usr/lib/x86_64-linux-gnu/wine/x86_64-windows \
-              syswow64:/usr/lib/i386-linux-gnu/wine/i386-windows; do
-    dir=drive_c/windows/${pair%%:*} wine_dir=${pair#*:}
-    while IFS= read -r -d '' file; do
-      wine_file=$wine_dir/${file##*/}
-      [ -f "$wine_file" ] && cmp -s "$made/$file" "$wine_file" && printf '%s\t%s\n' "$file" "$wine_file" >>"$list"
-    done < <(cd "$made" && find "$dir" -type f -print0)
-  done
+  local made=$1 part=$2 list=$1.wine-files
+  # One process compares them all: a process per file took seconds each under a busy emulated
+  # processor.
+  python3 - "$made" "$list" <<'PY' || return 1
+import filecmp, os, sys
+made, listing = sys.argv[1:]
+wine_dirs = {"drive_c/windows/system32": "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows",
+             "drive_c/windows/syswow64": "/usr/lib/i386-linux-gnu/wine/i386-windows"}
+with open(listing, "w") as out:
+    for folder, wine_dir in wine_dirs.items():
+        for where, _, names in os.walk(os.path.join(made, folder)):
+            for name in sorted(names):
+                path, wine_file = os.path.join(where, name), os.path.join(wine_dir, name)
+                if (not os.path.islink(path) and os.path.isfile(wine_file)
+                        and filecmp.cmp(path, wine_file, shallow=False)):
+                    out.write(f"{os.path.relpath(path, made)}\t{wine_file}\n")
+PY
   rm -rf "$part" && mkdir -p "$part" || return 1
   tar -C "$made" --no-wildcards -X <(cut -f1 "$list") -cf - . | tar -C "$part" -xf - || return 1
   cp "$list" "$part/.wine-files"
