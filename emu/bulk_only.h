@@ -4,7 +4,7 @@
 // control pipe. Pure: it is fed what the host sent and answers with the steps the device then
 // takes on the bus; the FunctionFS device (usb_door.h) carries the steps out.
 //
-// The rules are those of the class specification:
+// The rules of the Bulk-Only transport, as usb-storage and a real bridge keep them:
 // - A CBW is valid when it is 31 bytes with the signature 43425355h, and meaningful when its LUN
 //   is 0, the reserved flag bits are 0 and the command block is 1 to 16 bytes. Anything else
 //   stalls both bulk pipes, and they stay stalled (every further CBW too) until a reset.

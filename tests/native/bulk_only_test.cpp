@@ -1,6 +1,6 @@
 // The Bulk-Only transport of the virtual drive's USB door, fed CBWs, data and control requests
-// as usb-storage sends them: what goes back on the bus (data, stalls, CSWs) by the rules of the
-// class specification.
+// as usb-storage sends them: what goes back on the bus (data, stalls, CSWs) by the Bulk-Only
+// rules.
 #include <gtest/gtest.h>
 
 #include <string>
