@@ -27,8 +27,16 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("no such window\n", stderr);
         return 1;
     }
+    // WM_GETTEXT goes to the program's thread: a program that has stopped answering must not
+    // stop this one too.
     wchar_t text[1024] = {};
-    GetDlgItemTextW(window, control, text, 1024);
+    DWORD_PTR copied = 0;
+    HWND item = GetDlgItem(window, control);
+    if (!item || !SendMessageTimeoutW(item, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
+                                      SMTO_ABORTIFHUNG, 30000, &copied)) {
+        std::fputs("the window gave no text\n", stderr);
+        text[0] = L'\0';
+    }
     char utf8[4096] = {};
     WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
     std::printf("%s\n", utf8);
