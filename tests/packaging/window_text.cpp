@@ -30,10 +30,9 @@ int wmain(int argc, wchar_t** argv) {
     // WM_GETTEXT goes to the program's thread: a program that has stopped answering must not
     // stop this one too.
     wchar_t text[1024] = {};
-    DWORD_PTR copied = 0;
     HWND item = GetDlgItem(window, control);
     if (!item || !SendMessageTimeoutW(item, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
-                                      SMTO_ABORTIFHUNG, 30000, &copied)) {
+                                      SMTO_ABORTIFHUNG, 30000, nullptr)) {
         std::fputs("the window gave no text\n", stderr);
         text[0] = L'\0';
     }
