@@ -84,16 +84,27 @@ ws_link_letter() {
 
 # --- fonts ------------------------------------------------------------------------------------
 
-# The table's entries: ws_subst_names / ws_subst_fonts, ws_font_folders.
+# The table's entries: ws_subst_names / ws_subst_fonts, ws_font_folders. A table that cannot be
+# read, or names no substitute, fails (ws_error says why): set up without it, the dialogs would
+# not fit. (Read by plain redirection: a process substitution needs /dev/fd, which a system
+# may lack.)
 ws_read_fonts() {
   local kind a b
-  ws_subst_names=() ws_subst_fonts=() ws_font_folders=()
-  while IFS=$'\t' read -r kind a b; do
+  ws_subst_names=() ws_subst_fonts=() ws_font_folders=() ws_error=''
+  if [ ! -r "$ws_fonts" ] || [ -d "$ws_fonts" ]; then
+    ws_error="cannot read the font table $ws_fonts"
+    return 1
+  fi
+  while IFS=$'\t' read -r kind a b || [ -n "$kind" ]; do
     case $kind in
       substitute) ws_subst_names+=("$a"); ws_subst_fonts+=("$b") ;;
       folder) ws_font_folders+=("$a") ;;
     esac
-  done < <(grep -v '^#' "$ws_fonts")
+  done <"$ws_fonts" || { ws_error="cannot read the font table $ws_fonts"; return 1; }
+  if [ ${#ws_subst_names[@]} -eq 0 ]; then
+    ws_error="the font table $ws_fonts names no font substitute"
+    return 1
+  fi
 }
 
 # A text as a .reg file writes it between quotes.
