@@ -109,32 +109,18 @@ HANDLE OpenDriveHandle(char letter) {
     return drive == INVALID_HANDLE_VALUE ? nullptr : drive;
 }
 
-// True when the request was carried out and the device returned SCSI status 0. The sense
-// data are not looked at and nothing is repeated.
-bool SendCommand(HANDLE drive, DWORD timeoutSeconds, Direction direction, DWORD length, const Cdb& cdb) {
-    PassThroughBlock block;
-    FillPassThrough(block, timeoutSeconds, direction, length,
-                    direction == Direction::DataIn ? g_dataBuffer : nullptr, cdb);
-    DWORD returned = 0;
-    if (!g_system.deviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
-                                  sizeof block, &returned, nullptr))
-        return false;
-    return block.request.ScsiStatus == 0;
+// One pass-through request on the drive; the steps (tray_logic.h) decide what it carries.
+auto Through(HANDLE drive) {
+    return [drive](PassThroughBlock& block) {
+        DWORD returned = 0;
+        return g_system.deviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
+                                        sizeof block, &returned, nullptr) != FALSE;
+    };
 }
 
-// The data are in g_dataBuffer, whose first `length` bytes are zeroed first.
-bool ReadDataBuffer(HANDLE drive, BYTE id, BYTE length) {
-    ZeroMemory(g_dataBuffer, length);
-    return SendCommand(drive, kReadTimeoutSeconds, Direction::DataIn, length, ReadBufferCdb(id, length));
-}
+bool TrayEject(HANDLE drive) { return discpop::TrayEject(Through(drive)); }
 
-bool TrayEject(HANDLE drive) {
-    return SendCommand(drive, kEjectTimeoutSeconds, Direction::NoData, 0, EjectCdb());
-}
-
-bool IsSupportedDrive(HANDLE drive) {
-    return ReadDataBuffer(drive, kIdentityBufferId, kIdentityBlockLength) && IsSupportedIdentity(g_dataBuffer);
-}
+bool IsSupportedDrive(HANDLE drive) { return discpop::IsSupportedDrive(Through(drive), g_dataBuffer); }
 
 // A letter that cannot be opened is skipped; no handle stays open.
 bool ProbeLetter(char letter, void*) {

@@ -1,6 +1,7 @@
 // The parts of discpop that need no window and no device: the identity rule, the two CDBs,
-// the pass-through block and the letter search. Portable and header-only, so the native
-// tests reach them without windows.h.
+// the pass-through block, the steps on one drive and the letter search. Portable and
+// header-only, so the native tests reach them without windows.h, and the Linux discpop (qt/)
+// takes the same steps.
 #pragma once
 
 #include <array>
@@ -112,6 +113,42 @@ inline void FillPassThrough(PassThroughBlock& block, std::uint32_t timeoutSecond
     r.DataBuffer = data;
     r.SenseInfoOffset = offsetof(PassThroughBlock, sense);
     std::memcpy(r.Cdb, cdb.data(), cdb.size());
+}
+
+// The steps on one drive, whichever way a program reaches it: `carryOut(block)` performs one
+// pass-through request with the block as input and output and returns false when the request
+// could not be carried out (DeviceIoControl on Windows, the storage seam on Linux).
+
+// One command; true when it was carried out and the drive returned SCSI status 0. The sense
+// data are not looked at and the command is never repeated. `data` receives `length` bytes
+// for DataIn; for NoData the length must be 0.
+template <class CarryOut>
+bool SendCommand(CarryOut&& carryOut, std::uint32_t timeoutSeconds, Direction direction, std::uint32_t length,
+                 std::uint8_t* data, const Cdb& cdb) {
+    PassThroughBlock block;
+    FillPassThrough(block, timeoutSeconds, direction, length, direction == Direction::DataIn ? data : nullptr, cdb);
+    return carryOut(block) && block.request.ScsiStatus == 0;
+}
+
+// READ BUFFER of buffer `id` into `data`, whose first `length` bytes are zeroed first.
+template <class CarryOut>
+bool ReadDataBuffer(CarryOut&& carryOut, std::uint8_t id, std::uint8_t length, std::uint8_t* data) {
+    std::memset(data, 0, length);
+    return SendCommand(carryOut, kReadTimeoutSeconds, Direction::DataIn, length, data, ReadBufferCdb(id, length));
+}
+
+// Whether the drive is supported: its identity block, read into `data` (room for
+// kIdentityBlockLength bytes), holds one of the two identities. A drive that rejects the read
+// is not.
+template <class CarryOut>
+bool IsSupportedDrive(CarryOut&& carryOut, std::uint8_t* data) {
+    return ReadDataBuffer(carryOut, kIdentityBufferId, kIdentityBlockLength, data) && IsSupportedIdentity(data);
+}
+
+// Ejects the disc; true when the drive reports it done.
+template <class CarryOut>
+bool TrayEject(CarryOut&& carryOut) {
+    return SendCommand(carryOut, kEjectTimeoutSeconds, Direction::NoData, 0, nullptr, EjectCdb());
 }
 
 // The letter that FindSupportedDrive reports when it finds none.

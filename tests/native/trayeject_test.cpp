@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -128,6 +129,62 @@ INSTANTIATE_TEST_SUITE_P(
                                 ReadBufferCdb(kIdentityBufferId, kIdentityBlockLength)},
                       BlockCase{"eject", kEjectTimeoutSeconds, Direction::NoData, 0, false, EjectCdb()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The steps on one drive, over a request that answers as the test says: the outcome is the
+// request's and the drive's status together, and a buffer is never read from an earlier answer.
+TEST(DiscpopSteps, SupportedOnlyWhenTheIdentityReadIsCarriedOutWithStatusZero) {
+    struct Case {
+        const char* name;
+        bool carriedOut;
+        std::uint8_t status;
+        const char* writes;  // the identity field the drive sends, or null for no data
+        bool supported;
+    };
+    const Case cases[] = {
+        {"supported identity, GOOD", true, 0, "QRB 3306KM27    ", true},
+        {"supported identity, CHECK CONDITION", true, 2, "QRB 3306KM27    ", false},
+        {"supported identity, not carried out", false, 0, "QRB 3306KM27    ", false},
+        {"other identity, GOOD", true, 0, "XLB 2209 USB3   ", false},
+        // A GOOD answer without data: what the buffer held before is not taken for it.
+        {"no data, GOOD, a supported identity left from before", true, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> buffer = IdentityBlock("QRB 3306KM27    ");  // the last drive's answer
+        std::vector<Cdb> sent;
+        const bool supported = IsSupportedDrive(
+            [&](PassThroughBlock& block) {
+                Cdb cdb;
+                std::memcpy(cdb.data(), block.request.Cdb, cdb.size());
+                sent.push_back(cdb);
+                EXPECT_EQ(block.request.DataBuffer, buffer.data()) << c.name;
+                EXPECT_EQ(block.request.TimeOutValue, kReadTimeoutSeconds) << c.name;
+                if (c.writes) std::memcpy(buffer.data() + kIdentityOffset, c.writes, kIdentityLength);
+                block.request.ScsiStatus = c.status;
+                return c.carriedOut;
+            },
+            buffer.data());
+        EXPECT_EQ(supported, c.supported) << c.name;
+        ASSERT_EQ(sent.size(), 1u) << c.name << ": one read, never repeated";
+        EXPECT_EQ(HexBytes(sent[0].data(), 12), "3C 02 F1 00 00 00 00 00 30 00 00 00") << c.name;
+    }
+}
+
+TEST(DiscpopSteps, EjectIsOneStartStopUnitDoneWhenCarriedOutWithStatusZero) {
+    for (auto [carriedOut, status, done] : {std::tuple{true, 0, true}, {true, 2, false}, {false, 0, false}}) {
+        int requests = 0;
+        EXPECT_EQ(TrayEject([&, carriedOut = carriedOut, status = status](PassThroughBlock& block) {
+                      ++requests;
+                      EXPECT_EQ(HexBytes(block.request.Cdb, 12), "1B 00 00 00 02 00 00 00 00 00 00 00");
+                      EXPECT_EQ(block.request.TimeOutValue, kEjectTimeoutSeconds);
+                      EXPECT_EQ(block.request.DataBuffer, nullptr);
+                      EXPECT_EQ(block.request.DataTransferLength, 0u);
+                      block.request.ScsiStatus = static_cast<std::uint8_t>(status);
+                      return carriedOut;
+                  }),
+                  done);
+        EXPECT_EQ(requests, 1);
+    }
+}
 
 // Records the letters tried; `supported` lists the letters that answer as supported.
 struct Probe {
