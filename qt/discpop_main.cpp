@@ -1,5 +1,5 @@
-// discpop on Linux. It says something only when it cannot be there at all: no display, or no
-// notification area on it (standard error, exit status 1). A second copy ends at once with
+// discpop on Linux. It says something only when it cannot be there at all: no display (or one
+// it cannot open), or no notification area on it (standard error, exit status 1). A second copy ends at once with
 // exit status 0, as on Windows.
 #include <cstdio>
 #include <memory>
@@ -19,7 +19,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (!discpop::SetUpDrives()) return 2;
+    vrx::qt::FatalAsMessage fatal("discpop");
     QApplication app(argc, argv);
+    fatal.End();
     QApplication::setQuitOnLastWindowClosed(false);  // the menu is its only window
 
     const std::unique_ptr<QLockFile> instance = discpop::LockInstance(discpop::InstanceFolder());
