@@ -17,6 +17,21 @@ drive_up() {
   if [ "${VRX_TRANSPORT:-target}" = usb ]; then emu/vrx-lun up --usb "$@"; else emu/vrx-lun up "$@"; fi
 }
 
+# install_debs LOG: the Debian packages discctl and discpanel of this build (VRX_BUILD/dist,
+# made by cpack) installed with dpkg -i, as an owner of the drive installs them, unless an earlier
+# check of this boot has installed them; dpkg's output in LOG. Fails when dpkg does.
+install_debs() {
+  local debs=("$VRX_BUILD"/dist/discctl_*_amd64.deb "$VRX_BUILD"/dist/discpanel_*_amd64.deb) deb
+  for deb in "${debs[@]}"; do
+    [ -f "$deb" ] || { echo "no $deb: make the packages first (cpack, see scripts/package)" >"$1"; return 1; }
+  done
+  [ "$(dpkg-query -W -f='${Status}\n' discctl discpanel 2>/dev/null | grep -c 'install ok installed')" = 2 ] && return 0
+  # The guest is gone at power-off: no need for man-db to index the new manual pages, which
+  # takes minutes under TCG.
+  rm -f /var/lib/man-db/auto-update
+  dpkg -i "${debs[@]}" >"$1" 2>&1
+}
+
 # --- Wine: one prefix per language for the whole session, its server kept up ----------------
 export WINE=/usr/lib/wine/wine64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wineserver=/usr/lib/wine/wineserver
