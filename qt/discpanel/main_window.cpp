@@ -202,6 +202,13 @@ void MainWindow::createPages() {
     tabs_->setCurrentIndex(0);
     shownTab_ = 0;
     stack_->setCurrentWidget(tabs_);
+    // The keyboard's order is the eye's: the pages, made after the window's buttons, come
+    // before them.
+    QWidget* last = utility_;
+    for (QWidget* next = last->nextInFocusChain(); utility_->isAncestorOf(next); next = next->nextInFocusChain())
+        last = next;
+    QWidget::setTabOrder(last, help_);
+    QWidget::setTabOrder(help_, about_);
 }
 
 // What a drive change does on Windows: the Setting page, then the Status page, read the drive.
