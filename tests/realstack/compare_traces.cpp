@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "command/trace.h"
+#include "command/trace_reader.h"
 
 namespace vrx::realstack {
 
