@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "tests/realstack/compare_traces.h"
-#include "tests/realstack/trace_query.h"
+#include "tests/realstack/trace_files.h"
 
 int main(int argc, char** argv) {
     using namespace vrx::realstack;

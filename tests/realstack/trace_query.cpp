@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "command/trace_reader.h"
+#include "tests/realstack/trace_files.h"
 
 namespace vrx::realstack {
 
 namespace {
 
-// How many unreadable entries a report lists before it stops.
-constexpr std::size_t kUnreadableShown = 10;
 // How many bytes of the CDB name a command in the timing.
 constexpr std::size_t kCommandBytes = 3;
 
@@ -28,14 +25,13 @@ struct Request {
 void Requests(const std::string& name, std::string_view text, std::vector<Request>& requests,
               std::vector<std::string>& unreadable) {
     for (TraceRecord& r : ReadTrace(text)) {
-        std::string first = r.text.substr(0, r.text.find('\n'));
         if (!r.entry) {
-            unreadable.push_back(name + ":" + std::to_string(r.line) + ": " + first);
+            unreadable.push_back(UnreadableEntry(name, r));
             continue;
         }
         const auto kind = r.entry->kind;
         if (kind == TraceEntry::Kind::Command || kind == TraceEntry::Kind::Failed)
-            requests.push_back({r.line, std::move(first), std::move(*r.entry)});
+            requests.push_back({r.line, r.text.substr(0, r.text.find('\n')), std::move(*r.entry)});
     }
 }
 
@@ -137,14 +133,9 @@ QueryResult RunQuery(const TraceQuery& query, const std::vector<std::pair<std::s
     std::vector<std::string> unreadable;
     for (const auto& [name, text] : traces) Requests(name, text, requests, unreadable);
 
+    if (!unreadable.empty()) return {2, UnreadableReport("answer", unreadable)};
+
     QueryResult result;
-    if (!unreadable.empty()) {
-        result.exitCode = 2;
-        result.report = "cannot answer: " + std::to_string(unreadable.size()) +
-                        (unreadable.size() == 1 ? " entry cannot" : " entries cannot") + " be read\n";
-        for (std::size_t i = 0; i < unreadable.size() && i < kUnreadableShown; ++i) result.report += unreadable[i] + "\n";
-        return result;
-    }
     switch (query.kind) {
         case TraceQuery::Kind::Count:
             result.report = std::to_string(std::count_if(requests.begin(), requests.end(),
@@ -221,15 +212,6 @@ std::variant<TraceQuery, std::string> ParseQueryArguments(const std::vector<std:
     if (query.traces.empty()) return std::string("a trace to read, please");
     if (query.kind == TraceQuery::Kind::Find && query.traces.size() != 1) return std::string("find reads one trace");
     return query;
-}
-
-std::optional<std::string> ReadTraceFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream s;
-    s << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return s.str();
 }
 
 }  // namespace vrx::realstack

@@ -63,9 +63,6 @@ QueryResult RunQuery(const TraceQuery& query, const std::vector<std::pair<std::s
 // The program's command line (after its name), or what is wrong with it.
 std::variant<TraceQuery, std::string> ParseQueryArguments(const std::vector<std::string>& args);
 
-// A trace file's whole text, or nothing when it cannot be read.
-std::optional<std::string> ReadTraceFile(const std::string& path);
-
 inline constexpr const char* kQueryUsage =
     "usage: trace-query count [MATCH...] TRACE...\n"
     "       trace-query timing [MATCH...] TRACE...\n"

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "tests/realstack/trace_files.h"
 #include "tests/realstack/trace_query.h"
 
 int main(int argc, char** argv) {
