@@ -1,13 +1,12 @@
+// The reader accepts exactly what FormatTraceEntry writes (upper-case hex, numbers without
+// leading zeros, a run of trailing zero bytes only as "(+N zero bytes)"), so that every text it
+// takes formats back to itself; anything else is not an entry.
 #include "command/trace_reader.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace vrx {
-
-// The reader accepts exactly what FormatTraceEntry writes (upper-case hex, numbers without
-// leading zeros, a run of trailing zero bytes only as "(+N zero bytes)"), so that every text it
-// takes formats back to itself; anything else is not an entry.
 
 namespace {
 
