@@ -14,7 +14,8 @@ export VRX_WINE_ROOT=${VRX_WINE_ROOT:-/tmp/wine}
 # and the base prefix VRX_PREFIX_DIR, from the rig's cache (rig/run --wine-session), or made on
 # the guest's tmpfs by rig/wine-prefix and kept in the cache. Exports DISPLAY and VRX_WINE_BASE.
 wine_base() {
-  local started base=${VRX_PREFIX_DIR:?run the guest with rig/run --wine-session}
+  local started base=${VRX_PREFIX_DIR:-}
+  [ -n "$base" ] || { echo "no base Wine prefix named: run the guest with rig/run --wine-session" >&2; return 1; }
   started=$(date +%s)
   if [ ! -e /tmp/.X11-unix/X1 ]; then
     # Its first start in a fresh guest takes seconds when idle, and a minute and more when the
