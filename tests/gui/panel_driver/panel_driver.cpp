@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "command/trace.h"
+#include "command/trace_reader.h"
 #include "resources/resource.h"
 #include "tests/gui/driving.h"
 
