@@ -196,9 +196,9 @@ void MainWindow::createPages() {
     setting_ = new SettingPage(texts_, user_);
     status_ = new StatusPage(texts_, *this);
     utility_ = new UtilityPage(texts_, *this, user_);
-    const QWidget* pages[] = {setting_, status_, utility_};
+    QWidget* const pages[] = {setting_, status_, utility_};
     const QSignalBlocker quiet(tabs_);
-    for (int i = 0; i < 3; ++i) tabs_->addTab(const_cast<QWidget*>(pages[i]), QString::fromWCharArray(shell::kTabTexts[i]));
+    for (int i = 0; i < 3; ++i) tabs_->addTab(pages[i], QString::fromWCharArray(shell::kTabTexts[i]));
     tabs_->setCurrentIndex(0);
     shownTab_ = 0;
     stack_->setCurrentWidget(tabs_);
