@@ -9,7 +9,7 @@
 #include "command/doctor.h"
 #include "cli/program.h"
 #include "cli/standard_input.h"
-#include "command/trace.h"
+#include "command/tracing_storage.h"
 
 int main(int argc, char** argv) {
     using namespace vrx;

@@ -196,12 +196,19 @@ void MainWindow::createPages() {
     setting_ = new SettingPage(texts_, user_);
     status_ = new StatusPage(texts_, *this);
     utility_ = new UtilityPage(texts_, *this, user_);
-    const QWidget* pages[] = {setting_, status_, utility_};
+    QWidget* const pages[] = {setting_, status_, utility_};
     const QSignalBlocker quiet(tabs_);
-    for (int i = 0; i < 3; ++i) tabs_->addTab(const_cast<QWidget*>(pages[i]), QString::fromWCharArray(shell::kTabTexts[i]));
+    for (int i = 0; i < 3; ++i) tabs_->addTab(pages[i], QString::fromWCharArray(shell::kTabTexts[i]));
     tabs_->setCurrentIndex(0);
     shownTab_ = 0;
     stack_->setCurrentWidget(tabs_);
+    // The keyboard's order is the eye's: the pages, made after the window's buttons, come
+    // before them.
+    QWidget* last = utility_;
+    for (QWidget* next = last->nextInFocusChain(); utility_->isAncestorOf(next); next = next->nextInFocusChain())
+        last = next;
+    QWidget::setTabOrder(last, help_);
+    QWidget::setTabOrder(help_, about_);
 }
 
 // What a drive change does on Windows: the Setting page, then the Status page, read the drive.

@@ -3,7 +3,6 @@
 // through pages::PageUser and the window that holds them is reached through PageHost.
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 // Finding the optical drives of a Linux system in sysfs, and discctl's verdict on each, on a
 // fake sysfs tree and the simulated drive at the sg nodes' paths.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/discctl.h"
 #include "command/doctor.h"
@@ -18,8 +21,11 @@ using linux_devices::FindOpticalDevices;
 // A sysfs tree in a temporary folder: SCSI devices with their class entries.
 class FakeSysfs {
 public:
-    FakeSysfs() : root_(fs::temp_directory_path() / ("sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
-        fs::create_directories(root_);
+    // mkdtemp names the folder: test processes run side by side (ctest -j) and must never share one.
+    FakeSysfs() {
+        std::string name = (fs::temp_directory_path() / "sysfs-XXXXXX").string();
+        if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed for " + name);
+        root_ = name;
     }
     ~FakeSysfs() { fs::remove_all(root_); }
 

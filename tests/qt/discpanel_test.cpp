@@ -149,6 +149,7 @@ private slots:
     void helpAndAbout();
     void legibleColours();
     void accessibleNames();
+    void keyboardOrder();
     void textFit_data();
     void textFit();
     void noDisplay();
@@ -206,18 +207,22 @@ void DiscpanelTest::settingShowsWhatTheDriveReports() {
         {"persistent, Master, real time", {3, 1, 0x08, 0x40, true}, true,
          {IDC_QUIET_ON, IDC_PERSISTENT_QUIET, IDC_EXACTRIP_ON, IDC_MASTER, IDC_REAL_TIME},
          {IDC_PERFORMANCE, IDC_PERFECT, IDC_REAL_TIME}, {}, true},
-        // Off leaves every radio of the group unticked, which an exclusive group of Qt's refuses.
-        {"all off", {0, 0, 0, 0, false}, true, {}, {IDC_QUIET_ON, IDC_EXACTRIP_ON},
+        // Off leaves every radio of the group unticked, which an exclusive group of Qt's refuses;
+        // with ExactRip off the real-time box is not read and keeps its tick, as on Windows.
+        {"all off", {0, 0, 0, 0, false}, true, {IDC_REAL_TIME}, {IDC_QUIET_ON, IDC_EXACTRIP_ON},
          {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE, IDC_PERFECT, IDC_MASTER, IDC_REAL_TIME}, true},
         {"without real time", {2, 1, 0xFE, 0x01, false}, false, {IDC_QUIET_ON, IDC_QUIET, IDC_EXACTRIP_ON, IDC_PERFECT},
          {IDC_QUIET, IDC_MASTER}, {}, false},
     };
+    // One window, the drive changing under it: each refresh undoes what the one before showed.
+    Panel p;
+    vrx::sim::VrxDrive& drive = p.Attach('E');
+    p.Start();
     for (const Case& c : cases) {
-        Panel p;
-        vrx::sim::VrxConfig config;
-        config.realTimeSupport = c.realTimeSupport;
-        p.Attach('E', c.drive, config);
-        p.Start();
+        drive.SetCurrent(c.drive);
+        drive.Config().realTimeSupport = c.realTimeSupport;
+        p.ShowTab(2);
+        p.ShowTab(0);
         for (int id : {IDC_QUIET_ON, IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE, IDC_EXACTRIP_ON, IDC_PERFECT,
                        IDC_MASTER, IDC_REAL_TIME, IDC_SAVE, IDC_EJECT_AT_POWER_ON}) {
             const bool ticked = std::find(c.ticked.begin(), c.ticked.end(), id) != c.ticked.end();
@@ -673,6 +678,35 @@ void DiscpanelTest::accessibleNames() {
                                                                        w->property(kResourceId).toString()));
         }
     }
+}
+
+// Tab goes through the window as the eye reads it: the drive box, the tabs, the page shown,
+// then Help and About, and round again.
+void DiscpanelTest::keyboardOrder() {
+    Panel p;
+    p.Attach('E');
+    p.Start();
+    p.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    p.window->driveBox()->setFocus();
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 30 && (visited.empty() || QApplication::focusWidget() != visited.front()); ++i) {
+        visited.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.window->driveBox()));
+    const auto at = [&](QWidget* w) { return std::find(visited.begin(), visited.end(), w) - visited.begin(); };
+    QCOMPARE(at(p.window->driveBox()), 0L);
+    QCOMPARE(at(p.window->tabs()->tabBar()), 1L);
+    long previous = 1;
+    for (int id : {IDC_QUIET_ON, IDC_EXACTRIP_ON, IDC_SAVE, IDC_EJECT_AT_POWER_ON}) {
+        const long here = at(ControlById(p.Page(0), id));
+        QVERIFY2(here > previous && here < static_cast<long>(visited.size()), qPrintable(QString::number(id)));
+        previous = here;
+    }
+    QCOMPARE(at(p.window->helpButton()), previous + 1);
+    QCOMPARE(at(p.window->aboutButton()), previous + 2);
+    QCOMPARE(static_cast<long>(visited.size()), previous + 3);
 }
 
 // Every text whole: each label, button, box and tab at least as large as its text asks, in
