@@ -67,6 +67,8 @@ SettingWrites WritesFor(const SettingClick& click, bool quietForced, bool realTi
 
 // String id of the grade's word (IDS_GRADE_PERFECT to IDS_GRADE_FATAL).
 unsigned GradeWordId(vrx::QualityGrade grade);
+// The word of grade 8 ("Fatal") is drawn in red, every other in the page's text colour.
+inline bool GradeInRed(vrx::QualityGrade grade) { return grade == 8; }
 
 // ---- Utility page ----------------------------------------------------------------------
 

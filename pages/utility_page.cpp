@@ -1,8 +1,6 @@
 #include "pages/utility_page.h"
 
-#include "command/commands.h"
 #include "command/quality.h"
-#include "pages/page_logic.h"
 #include "resources/resource.h"
 
 namespace {
@@ -48,54 +46,55 @@ void CUtilityDialog::LeaveBusy() {
 
 void CUtilityDialog::RunPowerCheck() {
     EnterBusy();
-    vrx::SuspendMediaNotification();
-    if (vrx::IsDiscPresent()) vrx::EjectDisc(false);
-    ui::Notice(hwnd_, IDS_INSERT_DISC);
-    if (!vrx::IsDiscPresent()) {
-        ui::Notice(hwnd_, IDS_NO_DISC);
-        vrx::ResumeMediaNotification();
+    DialogUser user(*this);
+    if (!m_powerCheck.Start(user)) {
         LeaveBusy();
         return;
     }
-    vrx::StopDisc();
-    vrx::StartPowerTest();
-    m_elapsed = 0;
     m_resultColour = 0;
-    m_counting = true;
     SetTimer(hwnd_, kCountdownTimer, static_cast<UINT>(vrx::kCountdownTick.count()), nullptr);
 }
 
 void CUtilityDialog::OnTimer() {
-    if (!m_counting) return;
-    if (const auto tick = vrx::NextCountdownTick(m_elapsed)) {
-        m_elapsed = tick->elapsedMs;
+    if (!m_powerCheck.Counting()) return;
+    const pages::PowerCheck::Tick tick = m_powerCheck.NextTick();
+    if (!tick.result) {
         wchar_t text[1024];  // wsprintf writes at most 1024 characters
-        wsprintfW(text, ui::LoadText(IDS_COUNTDOWN).c_str(), tick->secondsLeft);
+        wsprintfW(text, ui::LoadText(IDS_COUNTDOWN).c_str(), tick.secondsLeft);
         SetText(IDC_RESULT_TEXT, text);
         return;
     }
     KillTimer(hwnd_, kCountdownTimer);
-    m_counting = false;
-    const bool answers = vrx::IsMakerDrive();
-    const std::uint32_t value = answers ? vrx::ReadPowerTestResult() : 0;
-    vrx::ResumeMediaNotification();
-    const pages::VerdictDisplay verdict = pages::DisplayOf(vrx::JudgePowerTest(answers, value));
-    m_resultColour = verdict.colour;
-    if (!answers) m_host.ScanDrives();
-    SetTextFromTable(IDC_RESULT_TEXT, verdict.stringId);
+    m_resultColour = tick.result->verdict.colour;
+    if (tick.result->driveGone) m_host.ScanDrives();
+    SetTextFromTable(IDC_RESULT_TEXT, tick.result->verdict.stringId);
     LeaveBusy();
 }
 
+namespace {
+// The forced eject's command and pause are taken under the page's eject guard.
+class GuardedUser final : public DialogUser {
+public:
+    GuardedUser(const ui::Dialog& page, HANDLE guard) : DialogUser(page), guard_(guard) {}
+    void Guarded(const std::function<void()>& forcedEject) override {
+        WaitForSingleObject(guard_, INFINITE);
+        forcedEject();
+        ReleaseSemaphore(guard_, 1, nullptr);
+    }
+
+private:
+    HANDLE guard_;
+};
+}  // namespace
+
 void CUtilityDialog::ForceEjectDisc() {
-    if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_FORCE_EJECT)) return;
-    WaitForSingleObject(m_ejectGuard, INFINITE);
-    vrx::ForceEject();
-    vrx::Storage().Pause(std::chrono::milliseconds(1000));
-    ReleaseSemaphore(m_ejectGuard, 1, nullptr);
+    GuardedUser user(*this, m_ejectGuard);
+    pages::ForceEjectDisc(user);
 }
 
 void CUtilityDialog::RestoreDefaults() {
-    if (ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_DEFAULTS)) vrx::RestoreFactoryDefaults();
+    DialogUser user(*this);
+    pages::RestoreDefaults(user);
 }
 
 bool CUtilityDialog::OnCommand(WORD id, WORD code, HWND) {
@@ -104,7 +103,7 @@ bool CUtilityDialog::OnCommand(WORD id, WORD code, HWND) {
         case IDC_RUN: RunPowerCheck(); return true;
         case IDC_FORCE_EJECT: ForceEjectDisc(); return true;
         case IDC_DEFAULTS: RestoreDefaults(); return true;
-        case IDC_EJECT: vrx::EjectDisc(true); return true;
+        case IDC_EJECT: pages::EjectDisc(); return true;
         default: return false;
     }
 }
