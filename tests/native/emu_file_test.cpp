@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <system_error>
 
 #include "emu/file.h"
+#include "emu/trace_log.h"
 
 namespace vrx::emu {
 namespace {
@@ -53,6 +55,23 @@ TEST(WriteFile, FailuresAreReported) {
             EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
         }
     }
+}
+
+// The drive's log on a full disk: the drive goes on, and the first lost entry is said once.
+TEST(TraceLog, LostEntriesAreSaidOnce) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::stringstream said;
+    std::streambuf* const previous = std::cerr.rdbuf(said.rdbuf());
+    {
+        TraceLog log("/dev/full");
+        TraceEntry entry;
+        log.Write(entry);
+        log.Write(entry);
+    }
+    std::cerr.rdbuf(previous);
+    const std::string text = said.str();
+    EXPECT_NE(text.find("the drive's log lost an entry"), std::string::npos) << text;
+    EXPECT_EQ(text.find("lost", text.find("lost") + 1), std::string::npos) << "said more than once: " << text;
 }
 
 }  // namespace
