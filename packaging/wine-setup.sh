@@ -1,5 +1,5 @@
-# wine-setup.sh: how a Wine prefix is set up for the VRX-K210's Windows programs, shared by the
-# discpanel launcher (its own prefix) and discpanel-wine-setup (a prefix of the user's). Sourced
+# wine-setup.sh: how a Wine prefix is set up for the VRX-K210's Windows programs, shared by
+# discpanel-wine-setup (a prefix of the user's) and the tests' prefixes (cmake/wine-run). Sourced
 # by bash, not run. The caller sets:
 #   ws_program   its name, for messages
 #   ws_prefix    the prefix (absolute path)
