@@ -1,6 +1,6 @@
 // discpop on Linux. It says something only when it cannot be there at all: no display (or one
-// it cannot open), or no notification area on it (standard error, exit status 1). A second copy ends at once with
-// exit status 0, as on Windows.
+// it cannot open), or no notification area on it (standard error, exit status 1). A second copy
+// ends at once with exit status 0, as on Windows.
 #include <cstdio>
 #include <memory>
 
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
-    if (!discpop::SetUpDrives()) return 2;
+    if (!discpop::SetUpDrives()) return 2;  // discpop-sim: an unknown scenario, as on Windows
     vrx::qt::FatalAsMessage fatal("discpop");
     QApplication app(argc, argv);
     fatal.End();
