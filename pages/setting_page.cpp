@@ -40,37 +40,24 @@ BOOL CDialogSetting2Bd8::OnInitDialog() {
 }
 
 void CDialogSetting2Bd8::RefreshFromDrive() {
+    const pages::SettingView v = pages::ReadSettingView();
     Enable(IDC_QUIET_ON, true);
-    const pages::QuietView quiet = pages::ViewOf(vrx::GetQuietMode());
-    Check(IDC_PERFORMANCE, quiet.ticks.performance);
-    Check(IDC_QUIET, quiet.ticks.quiet);
-    Check(IDC_PERSISTENT_QUIET, quiet.ticks.persistent);
-    Check(IDC_QUIET_ON, quiet.ticks.on);
-    for (int id : {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE}) Enable(id, quiet.radiosEnabled);
+    Check(IDC_PERFORMANCE, v.quiet.ticks.performance);
+    Check(IDC_QUIET, v.quiet.ticks.quiet);
+    Check(IDC_PERSISTENT_QUIET, v.quiet.ticks.persistent);
+    Check(IDC_QUIET_ON, v.quiet.ticks.on);
+    for (int id : {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE}) Enable(id, v.quiet.radiosEnabled);
 
-    Check(IDC_EXACTRIP_ON, false);
-    Check(IDC_PERFECT, false);
-    Check(IDC_MASTER, false);
-    Enable(IDC_REAL_TIME, false);
-    vrx::FeatureState state;
-    vrx::ReadFeatureState(state);
-    const vrx::ExactRipMode mode = vrx::GetExactRipMode(state);
-    const pages::ExactRipView exactRip = pages::ViewOf(mode);
-    Check(IDC_EXACTRIP_ON, exactRip.ticks.on);
-    Check(IDC_PERFECT, exactRip.ticks.perfect);
-    Check(IDC_MASTER, exactRip.ticks.master);
-    Enable(IDC_PERFECT, exactRip.enabled);
-    Enable(IDC_MASTER, exactRip.enabled);
+    Check(IDC_EXACTRIP_ON, v.exactRip.ticks.on);
+    Check(IDC_PERFECT, v.exactRip.ticks.perfect);
+    Check(IDC_MASTER, v.exactRip.ticks.master);
+    Enable(IDC_PERFECT, v.exactRip.enabled);
+    Enable(IDC_MASTER, v.exactRip.enabled);
 
-    vrx::ReadFeatureState(state);
-    Show(IDC_REAL_TIME, state.RealTimeAvailable());
-    if (mode != vrx::ExactRipMode::Off) {
-        Enable(IDC_REAL_TIME, true);
-        vrx::ReadFeatureState(state);
-        Check(IDC_REAL_TIME, state.RealTimeOn());
-    }
-    vrx::ReadFeatureState(state);
-    Check(IDC_EJECT_AT_POWER_ON, state.EjectAtPowerOn());
+    Show(IDC_REAL_TIME, v.realTimeShown);
+    Enable(IDC_REAL_TIME, v.realTimeEnabled);
+    if (v.realTimeEnabled) Check(IDC_REAL_TIME, v.realTimeTicked);
+    Check(IDC_EJECT_AT_POWER_ON, v.ejectAtPowerOn);
 
     m_rememberedQuietCheck = m_quietOn.Send(BM_GETCHECK);
     m_rememberedRealTimeCheck = m_realTime.Send(BM_GETCHECK);

@@ -51,11 +51,9 @@ void CStatusDialog::RefreshFromDrive() {
 
 void CStatusDialog::OnTimer() {
     if (!m_host.StatusTabShown()) return;
-    vrx::FeatureState state;
-    vrx::ReadFeatureState(state);
-    if (!state.RealTimeAvailable()) return;
-    vrx::ErrorCounters counters;
-    vrx::ReadErrorCounters(counters);
+    const std::optional<vrx::ErrorCounters> read = pages::ReadTickCounters();
+    if (!read) return;
+    const vrx::ErrorCounters& counters = *read;
     m_indicator.m_grade = vrx::ComputeQualityGrade(counters);
     RedrawWindow(m_indicator.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     SetTextFromTable(IDC_GRADE_TEXT, pages::GradeWordId(m_indicator.m_grade));

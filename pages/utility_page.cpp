@@ -58,7 +58,12 @@ void CUtilityDialog::RunPowerCheck() {
         return;
     }
     vrx::StopDisc();
-    vrx::StartPowerTest();
+    // A test the drive did not start has no verdict to wait for.
+    if (!vrx::StartPowerTest()) {
+        vrx::ResumeMediaNotification();
+        LeaveBusy();
+        return;
+    }
     m_elapsed = 0;
     m_resultColour = 0;
     m_counting = true;
@@ -76,12 +81,16 @@ void CUtilityDialog::OnTimer() {
     }
     KillTimer(hwnd_, kCountdownTimer);
     m_counting = false;
-    const bool answers = vrx::IsMakerDrive();
-    const std::uint32_t value = answers ? vrx::ReadPowerTestResult() : 0;
+    const std::optional<vrx::PowerVerdict> judged = pages::ReadPowerVerdict();
     vrx::ResumeMediaNotification();
-    const pages::VerdictDisplay verdict = pages::DisplayOf(vrx::JudgePowerTest(answers, value));
+    if (!judged) {  // the countdown's text goes, and no verdict comes
+        SetText(IDC_RESULT_TEXT, L"");
+        LeaveBusy();
+        return;
+    }
+    const pages::VerdictDisplay verdict = pages::DisplayOf(*judged);
     m_resultColour = verdict.colour;
-    if (!answers) m_host.ScanDrives();
+    if (*judged == vrx::PowerVerdict::NotEnough) m_host.ScanDrives();  // the drive has dropped off
     SetTextFromTable(IDC_RESULT_TEXT, verdict.stringId);
     LeaveBusy();
 }

@@ -109,9 +109,11 @@ HANDLE OpenDriveHandle(char letter) {
     return drive == INVALID_HANDLE_VALUE ? nullptr : drive;
 }
 
-// True when the request was carried out and the device returned SCSI status 0. The sense
-// data are not looked at and nothing is repeated.
-bool SendCommand(HANDLE drive, DWORD timeoutSeconds, Direction direction, DWORD length, const Cdb& cdb) {
+// True when the request was carried out and the device returned SCSI status 0; `transferred`
+// (when given) receives the data bytes it moved. The sense data are not looked at and nothing
+// is repeated.
+bool SendCommand(HANDLE drive, DWORD timeoutSeconds, Direction direction, DWORD length, const Cdb& cdb,
+                 DWORD* transferred = nullptr) {
     PassThroughBlock block;
     FillPassThrough(block, timeoutSeconds, direction, length,
                     direction == Direction::DataIn ? g_dataBuffer : nullptr, cdb);
@@ -119,13 +121,14 @@ bool SendCommand(HANDLE drive, DWORD timeoutSeconds, Direction direction, DWORD 
     if (!g_system.deviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
                                   sizeof block, &returned, nullptr))
         return false;
+    if (transferred) *transferred = block.request.DataTransferLength;
     return block.request.ScsiStatus == 0;
 }
 
 // The data are in g_dataBuffer, whose first `length` bytes are zeroed first.
-bool ReadDataBuffer(HANDLE drive, BYTE id, BYTE length) {
+bool ReadDataBuffer(HANDLE drive, BYTE id, BYTE length, DWORD& transferred) {
     ZeroMemory(g_dataBuffer, length);
-    return SendCommand(drive, kReadTimeoutSeconds, Direction::DataIn, length, ReadBufferCdb(id, length));
+    return SendCommand(drive, kReadTimeoutSeconds, Direction::DataIn, length, ReadBufferCdb(id, length), &transferred);
 }
 
 bool TrayEject(HANDLE drive) {
@@ -133,7 +136,9 @@ bool TrayEject(HANDLE drive) {
 }
 
 bool IsSupportedDrive(HANDLE drive) {
-    return ReadDataBuffer(drive, kIdentityBufferId, kIdentityBlockLength) && IsSupportedIdentity(g_dataBuffer);
+    DWORD transferred = 0;
+    return ReadDataBuffer(drive, kIdentityBufferId, kIdentityBlockLength, transferred) &&
+           IsSupportedAnswer(g_dataBuffer, transferred);
 }
 
 // A letter that cannot be opened is skipped; no handle stays open.

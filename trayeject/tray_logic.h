@@ -34,6 +34,13 @@ inline bool IsSupportedIdentity(const std::uint8_t* identityBlock) {
     return false;
 }
 
+// The same for an answer to the identity read that moved `transferred` bytes: the field must be
+// among them. What lies past them is not the drive's answer (the system may leave an earlier
+// command's bytes there, or nothing at all when it hands back a request that timed out).
+inline bool IsSupportedAnswer(const std::uint8_t* identityBlock, std::uint32_t transferred) {
+    return transferred >= kIdentityOffset + kIdentityLength && IsSupportedIdentity(identityBlock);
+}
+
 // READ BUFFER, mode data, of buffer `id` from offset 0; `length` is the allocation length.
 inline Cdb ReadBufferCdb(std::uint8_t id, std::uint8_t length) {
     return {0x3C, 0x02, id, 0x00, 0x00, 0x00, 0x00, 0x00, length, 0x00, 0x00, 0x00};
