@@ -117,7 +117,7 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 // Sends one command to the drive in DriveTarget. `buffer` holds `length` bytes (may be null
 // when length is 0). True when the drive answered with SCSI status 0. A request that could
 // not be carried out (no handle open, the system refused it, the time-out ran out, the drive
-// is gone) returns false with OtherError, and lastAnswer says why. So does a request that
+// is gone: kGoneChecks) returns false with OtherError, and lastAnswer says why. So does a request that
 // the system hands back as carried out with status 0 and nothing transferred when the whole
 // time-out has passed (kHiddenTimeoutSlack): some systems report a time-out so (Wine on a USB
 // drive), and a no-data command would otherwise look done. After false, a data-in buffer
@@ -128,6 +128,12 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
 // The same, and a data-in answer must hold the `needed` bytes that its reader decodes: a GOOD
 // answer with fewer is a failed command (OtherError; lastAnswer.IsShort() with both counts).
 bool IssueCommand(const CommandRequest& request, void* buffer);
+
+// A request that failed for no reason given, or a read that brought nothing, is checked for a
+// drive that has gone (unplugged during the command): its path is tried again, up to this many
+// more times, this far apart, before the failure stays as it was.
+inline constexpr int kGoneChecks = 5;
+inline constexpr std::chrono::milliseconds kGoneCheckPause{200};
 
 // How much earlier than the time-out an empty "carried out" may come back and still be taken
 // for the time-out: the system's timer may fire up to a tick of its clock early against ours.

@@ -78,6 +78,26 @@ bool IsHiddenTimeout(const PassThroughBlock& block, std::chrono::milliseconds to
            took + kHiddenTimeoutSlack >= g_timeout;
 }
 
+// Whether the drive has left: its path no longer opens (nothing is sent to it). A drive unplugged
+// during a command may come back as a request refused for no reason given, or, through some
+// systems (Wine), as one carried out with nothing moved; and the request may end before the
+// system has taken the device away, so the path is tried for a little while.
+bool DriveHasGone() {
+    DriveTarget& target = Target();
+    if (!target.command.IsOpen() || target.path.empty()) return false;
+    StorageSystem& storage = *target.command.Owner();
+    for (int tries = 0;; ++tries) {
+        const NativeHandle probe = storage.Open(target.path, DeviceAccess::NoAccess);
+        if (probe != kNoHandle) {
+            storage.Close(probe);
+        } else if (storage.LastOpenFailure() == OpenFailure::NotFound) {
+            return true;
+        }
+        if (tries == kGoneChecks) return false;
+        storage.Pause(kGoneCheckPause);
+    }
+}
+
 void Failed(CommandAnswer answer) {
     DriveTarget& target = Target();
     target.lastStatus = CommandStatus::OtherError;
@@ -149,8 +169,11 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
     std::chrono::milliseconds took;
     for (int resends = 0;; ++resends) {
         if (!SendOnce(cdb, direction, length, buffer, block, took)) {
-            Failed(CommandAnswer{false, 0, {}, target.command.IsOpen() ? target.command.Owner()->LastRequestFailure()
-                                                                         : RequestFailure::Other});
+            RequestFailure why = target.command.IsOpen() ? target.command.Owner()->LastRequestFailure()
+                                                         : RequestFailure::Other;
+            if (why != RequestFailure::TimedOut && why != RequestFailure::DeviceGone && DriveHasGone())
+                why = RequestFailure::DeviceGone;
+            Failed(CommandAnswer{false, 0, {}, why});
             DiscardDataIn(direction, length, buffer);
             return false;
         }
@@ -183,7 +206,10 @@ bool IssueCommand(const CommandRequest& request, void* buffer) {
 bool AnswerHolds(std::uint32_t needed, void* buffer, std::uint32_t length) {
     const std::uint32_t transferred = Target().lastTransferred;
     if (transferred >= needed) return true;
-    Failed(CommandAnswer{true, 0, {}, RequestFailure::None, transferred, needed});
+    if (transferred == 0 && DriveHasGone())
+        Failed(CommandAnswer{false, 0, {}, RequestFailure::DeviceGone});
+    else
+        Failed(CommandAnswer{true, 0, {}, RequestFailure::None, transferred, needed});
     DiscardDataIn(DataDirection::In, length, buffer);
     return false;
 }

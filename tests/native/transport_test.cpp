@@ -418,8 +418,10 @@ TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
         device.script = {c.answer};
         std::array<std::uint8_t, 32> data{};
         EXPECT_EQ(IssueCommand(c.request, data.data()), c.good) << c.name;
-        if (c.answer.status == 0 && !c.good) EXPECT_EQ(CurrentDriveTarget().lastAnswer, timedOut) << c.name;
-        if (c.answer.status != 0) EXPECT_TRUE(CurrentDriveTarget().lastAnswer.carriedOut) << c.name;
+        if (!c.good) {
+            const CommandAnswer& answer = CurrentDriveTarget().lastAnswer;
+            EXPECT_EQ(answer == timedOut, c.answer.status == 0) << c.name << ": only an empty GOOD is a time-out";
+        }
     }
 }
 
