@@ -197,7 +197,9 @@ inline constexpr VendorBufferAccess kForceEjectWrite{2, kMaintenanceBuffer, kFor
 
 // ReadVendorBuffer / WriteVendorBuffer of one catalogue access; `buffer` holds its length. A
 // read fails also when the answer is shorter than the access needs.
-bool ReadVendorBuffer(const VendorBufferAccess& access, void* buffer);
+inline bool ReadVendorBuffer(const VendorBufferAccess& a, void* buffer) {
+    return ReadVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer) && AnswerHolds(a.needed, buffer, a.length);
+}
 inline bool WriteVendorBuffer(const VendorBufferAccess& a, const void* buffer) {
     return WriteVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer);
 }

@@ -228,10 +228,6 @@ bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t of
     return FieldsFit(offset, length) && IssueCommand(request::ReadBuffer(mode, bufferId, offset, length), buffer);
 }
 
-bool ReadVendorBuffer(const VendorBufferAccess& a, void* buffer) {
-    return FieldsFit(a.offset, a.length) && IssueCommand(request::ReadBuffer(a), buffer);
-}
-
 // The pass-through request takes one non-const buffer for both directions; a data-out
 // transfer only reads it.
 bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,

@@ -149,13 +149,14 @@ inline constexpr Case kCases[] = {
      .says = "E:  not recognised: the bridge identity read failed (the drive answered 28 of 32 bytes), which does not "
              "tell whether it is a VRX-K210; try again in a few seconds, or unplug the drive, plug it in again and run "
              "discctl doctor",
-     .sent = {{"E: 3C 02 F1", 1}, {"E: 12", 0}}},
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 12", 0}}},
     {.name = "ShortIdentity_Start", .fault = "an identity answer of 28 bytes: no drive", .scenario = "short-identity",
      .program = Program::Discpanel, .action = "start", .shows = IDS_NO_DRIVE, .box = 0, .drives = 0, .open = 0,
-     .sent = {{"E: 3C 02 F1", 1}, {"E: 12", 0}}},
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 12", 0}}},
+    // discpop sends nothing again after the power-on attention: its second Eject gets the 28 bytes.
     {.name = "ShortIdentity_Eject", .fault = "an identity answer of 28 bytes: nothing ejected",
-     .scenario = "short-identity", .program = Program::Discpop, .action = "eject", .exitCode = 0, .drives = 0,
-     .sent = {{"E: 3C 02 F1", 1}, {"E: 1B", 0}}},
+     .scenario = "short-identity", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 0,
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 1B", 0}}},
     {.name = "GarbageAnswers_Get", .fault = "meaningless answers, decoded as the drive sent them",
      .scenario = "garbage-answers", .program = Program::Discctl, .action = "get", .exitCode = 0,
      .says = "  ExactRip:             Master Mode", .sent = {{"E: 3C 01 F4", 1}, {"E: ", 3}}},

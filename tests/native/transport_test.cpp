@@ -284,6 +284,7 @@ TEST_F(Transport, AnAnswerShorterThanItsDecoderReadsIsAFailure) {
         std::vector<std::uint8_t> answer;  // the whole answer the drive has
         std::uint32_t needed;
         std::function<std::string(bool&)> read;  // the operation: what it decoded, and its result
+        std::uint32_t header = 0;  // INQUIRY: the bytes that say how long it is, needed first
     };
     const std::vector<std::uint8_t> inquiry = Text(Text(BytesWith(96, {{0, 5}, {4, 91}}), 8, "TALVOREN"), 16, "BD-RE VRX-K210  1.06");
     const Decoder decoders[] = {
@@ -320,17 +321,15 @@ TEST_F(Transport, AnAnswerShorterThanItsDecoderReadsIsAFailure) {
              std::array<std::uint8_t, 256> b{};
              ok = ReadInquiryData(b);
              return ModelName(b) + (IsMakerDrive() ? " maker" : "");
-         }},
+         },
+         5},
         {"INQUIRY of 36 bytes", Text(BytesWith(36, {{0, 5}, {4, 31}}), 8, "TALVOREN"), 36,
          [](bool& ok) {
              std::array<std::uint8_t, 256> b{};
              ok = ReadInquiryData(b);
              return DriveLabel('E', b);
-         }},
-    };
-    struct Expected {
-        const char* name;
-        std::string whole;
+         },
+         5},
     };
     const std::map<std::string, std::string> decodedWhole = {
         {"feature state", "persistent perfect rt+ eject"},
@@ -358,7 +357,8 @@ TEST_F(Transport, AnAnswerShorterThanItsDecoderReadsIsAFailure) {
             EXPECT_EQ(ok, sends == d.needed) << why;
             EXPECT_EQ(decoded, sends == d.needed ? decodedWhole.at(d.name) : decodedNothing.at(d.name)) << why;
             if (sends < d.needed) {
-                EXPECT_EQ(CurrentDriveTarget().lastAnswer, (CommandAnswer{true, 0, {}, RequestFailure::None, sends, d.needed}))
+                const std::uint32_t named = sends < d.header ? d.header : d.needed;
+                EXPECT_EQ(CurrentDriveTarget().lastAnswer, (CommandAnswer{true, 0, {}, RequestFailure::None, sends, named}))
                     << why;
                 EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError) << why;
             }
