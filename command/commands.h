@@ -117,13 +117,13 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 // Sends one command to the drive in DriveTarget. `buffer` holds `length` bytes (may be null
 // when length is 0). True when the drive answered with SCSI status 0. A request that could
 // not be carried out (no handle open, the system refused it, the time-out ran out, the drive
-// is gone: kGoneChecks) returns false with OtherError, and lastAnswer says why. So does a request that
-// the system hands back as carried out with status 0 and nothing transferred when the whole
-// time-out has passed (kHiddenTimeoutSlack): some systems report a time-out so (Wine on a USB
-// drive), and a no-data command would otherwise look done. After false, a data-in buffer
-// holds `length` zero bytes: whatever the system put there with a failed command (an earlier
-// command's bytes, on some systems) is not the drive's answer. After true, the bytes past the
-// transferred length (lastTransferred) are zero, for the same reason.
+// is gone: kGoneChecks) returns false with OtherError, and lastAnswer says why. So does a
+// request that the system hands back as carried out with status 0 and nothing transferred
+// when the whole time-out has passed (kHiddenTimeoutSlack): some systems report a time-out so
+// (Wine on a USB drive), and a no-data command would otherwise look done. After false, a
+// data-in buffer holds `length` zero bytes: whatever the system put there with a failed
+// command (an earlier command's bytes, on some systems) is not the drive's answer. After
+// true, the bytes past the transferred length (lastTransferred) are zero, for the same reason.
 bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer);
 // The same, and a data-in answer must hold the `needed` bytes that its reader decodes: a GOOD
 // answer with fewer is a failed command (OtherError; lastAnswer.IsShort() with both counts).

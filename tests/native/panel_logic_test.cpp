@@ -4,6 +4,7 @@
 
 #include "pages/page_logic.h"
 #include "shell/help_file.h"
+#include "sim_fixture.h"
 
 namespace pages {
 namespace {
@@ -123,6 +124,72 @@ TEST(SettingPage, WritesOfAClick) {
 }
 
 // The string table's numbers of the grade words: 166 "Perfect" to 171 "Fatal".
+// The pages' reads of the drive, on a drive that never completes the n-th of one command, on a
+// system that hands it back as carried out with nothing moved (as Wine does on a USB drive).
+class PageReads : public vrx::testing::SimTest {
+protected:
+    // nth 0: a drive that holds nothing.
+    vrx::sim::VrxDrive& HoldingDrive(std::uint8_t opcode, std::uint8_t bufferId, int nth) {
+        vrx::sim::VrxConfig config;
+        if (nth) config.hold = vrx::sim::VrxConfig::Hold{opcode, bufferId, nth};
+        vrx::sim::VrxDrive& drive = OpenVrx('E', config);
+        computer.HideTimeouts('E');
+        drive.SetCurrent({3, 1, 0xFE, 0x01, true});  // persistent quiet, Perfect, real time on
+        return drive;
+    }
+    int StateReads() const {
+        int n = 0;
+        for (const vrx::sim::TraceEntry& e : computer.Trace()) n += e.cdb[0] == 0x3C && e.cdb[2] == vrx::kFeatureStateBuffer;
+        return n;
+    }
+};
+
+// Whichever of its five reads fails, the Setting page shows a drive that does not answer (all
+// off, the real-time box hidden) and reads no more; never the modes of the reads before it.
+TEST_F(PageReads, SettingPageShowsNoMixOfAFailedRefresh) {
+    HoldingDrive(0x3C, vrx::kFeatureStateBuffer, 0);
+    const SettingView whole = ReadSettingView();
+    EXPECT_TRUE(whole.answered);
+    EXPECT_TRUE(whole.quiet.ticks.persistent && whole.exactRip.ticks.perfect && whole.realTimeShown &&
+                whole.realTimeTicked);
+    EXPECT_EQ(StateReads(), 5);
+    for (int failing = 1; failing <= 5; ++failing) {
+        vrx::CloseDrive();
+        computer.Detach('E');
+        HoldingDrive(0x3C, vrx::kFeatureStateBuffer, failing);
+        const SettingView v = ReadSettingView();
+        const std::string why = "read " + std::to_string(failing) + " held";
+        EXPECT_FALSE(v.answered) << why;
+        EXPECT_FALSE(v.quiet.ticks.on || v.exactRip.ticks.on || v.realTimeShown || v.realTimeEnabled ||
+                     v.realTimeTicked || v.ejectAtPowerOn)
+            << why;
+        EXPECT_EQ(StateReads(), failing) << why << ": no read after it";
+    }
+}
+
+// A tick shows counters only from an answer whole: the held read leaves nothing to show, and the
+// next tick, after the drive's reset, shows them again.
+TEST_F(PageReads, StatusTickShowsOnlyCountersTheDriveSent) {
+    HoldingDrive(0x3C, vrx::kErrorCounterBuffer, 2).ReadAudio(10000);
+    const auto first = ReadTickCounters();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->transferredSectors, 10000u);
+    EXPECT_FALSE(ReadTickCounters().has_value()) << "the held read: nothing to show";
+    const auto third = ReadTickCounters();
+    ASSERT_TRUE(third.has_value());
+    EXPECT_EQ(third->transferredSectors, 10000u);
+}
+
+// The bus-power check's end: a verdict from the value the drive reported, none when it did not
+// report one, and "not enough" for a drive that no longer answers at all.
+TEST_F(PageReads, PowerVerdictOnlyFromAReportedResult) {
+    HoldingDrive(0x3C, vrx::kMaintenanceBuffer, 1);
+    EXPECT_FALSE(ReadPowerVerdict().has_value()) << "the result read held";
+    EXPECT_EQ(ReadPowerVerdict(), vrx::PowerVerdict::SlightlyNotEnough) << "a value of 0 the drive did report";
+    vrx::CloseDrive();
+    EXPECT_EQ(ReadPowerVerdict(), vrx::PowerVerdict::NotEnough) << "nothing answers";
+}
+
 TEST(StatusPage, GradeWordIds) {
     const unsigned ids[] = {166, 167, 168, 169, 169, 169, 170, 170, 171, 171};
     for (vrx::QualityGrade g = 0; g <= 9; ++g) EXPECT_EQ(GradeWordId(g), ids[g]) << int(g);
