@@ -36,6 +36,9 @@ static_assert(SCSI_IOCTL_DATA_OUT == 0 && SCSI_IOCTL_DATA_IN == 1 && SCSI_IOCTL_
 
 namespace {
 
+// Not in every SDK's winerror.h: "A device which does not exist was specified."
+constexpr DWORD kErrorNoSuchDevice = 433;
+
 // The system's error codes for a request that did not reach its end: the storage stack's
 // time-out (STATUS_IO_TIMEOUT comes back as ERROR_SEM_TIMEOUT), and a device that is no longer
 // there (unplugged, or its port gave up on it), under the names the storage and USB stacks use.
@@ -45,7 +48,7 @@ RequestFailure RequestFailureOf(DWORD error) {
         case ERROR_TIMEOUT: return RequestFailure::TimedOut;
         case ERROR_DEVICE_NOT_CONNECTED:
         case ERROR_DEV_NOT_EXIST:
-        case ERROR_NO_SUCH_DEVICE:
+        case kErrorNoSuchDevice:
         case ERROR_DEVICE_REMOVED:
         case ERROR_FILE_NOT_FOUND:
         case ERROR_INVALID_DRIVE: return RequestFailure::DeviceGone;

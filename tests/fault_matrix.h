@@ -205,8 +205,8 @@ inline constexpr Case kCases[] = {
      .scenario = "held-eject", .program = Program::Discctl, .action = "eject", .exitCode = 1,
      .says = "discctl: drive E: did not eject; the drive did not answer within the time-out of 360 s",
      .sent = {{"E: 1B", 1}, {"not carried out", 1}}},
-    {.name = "HeldEject_Tray", .fault = "the eject never completes: nothing ejected, nothing shown",
-     .scenario = "held-eject", .program = Program::Discpop, .action = "eject", .exitCode = 0, .drives = 0,
+    {.name = "HeldEject_Tray", .fault = "the eject never completes: sent once, held, nothing shown, no hang",
+     .scenario = "held-eject", .program = Program::Discpop, .action = "eject", .exitCode = 0, .drives = 1,
      .sent = {{"E: 1B", 1}, {"not carried out", 1}}},
 
     // --- DeviceIoControl failing -----------------------------------------------------------------------
