@@ -132,11 +132,12 @@ inline constexpr Case kCases[] = {
      .scenario = "short-answers", .program = Program::Discctl, .action = "--json status", .exitCode = 1,
      .says = "discctl: drive E: did not report its settings; the drive answered 4 of 41 bytes",
      .sent = {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
-    // The Setting page stops at its first short read (one per refresh: start, the tab shown, the
-    // two clicks), and the Status page takes the drive for one that does not answer.
+    // Every page takes the drive for one that does not answer, and each of their refreshes and
+    // ticks stops at its first short read: nine reads of the state in all (five per Setting
+    // refresh before).
     {.name = "ShortAnswers_EveryPage", .fault = "answers of 4 bytes: shown as a drive that does not answer",
      .scenario = "short-answers", .program = Program::Discpanel, .action = "every-page", .shows = IDS_NO_REAL_TIME,
-     .box = IDS_CONFIRM_DEFAULTS, .drives = 1, .open = 'E', .sent = {{"E: 3C 02 F5", 0}, {"E: 3C 01 F4", 0}}},
+     .box = IDS_CONFIRM_DEFAULTS, .drives = 1, .open = 'E', .sent = {{"E: 3C 02 F5", 0}, {"E: 3C 01 F4", 9}}},
     // An INQUIRY cut short names no maker, which the check takes for a drive that has gone (red,
     // re-scan; the drive is found again).
     {.name = "ShortAnswers_PowerCheck", .fault = "answers of 4 bytes, the INQUIRY at the end of the test too",
@@ -206,7 +207,7 @@ inline constexpr Case kCases[] = {
      .says = "discctl: drive E: did not eject; the drive did not answer within the time-out of 360 s",
      .sent = {{"E: 1B", 1}, {"not carried out", 1}}},
     {.name = "HeldEject_Tray", .fault = "the eject never completes: sent once, held, nothing shown, no hang",
-     .scenario = "held-eject", .program = Program::Discpop, .action = "eject", .exitCode = 0, .drives = 1,
+     .scenario = "held-eject", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 1,
      .sent = {{"E: 1B", 1}, {"not carried out", 1}}},
 
     // --- DeviceIoControl failing -----------------------------------------------------------------------
