@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/candidates.h"
-#include "cli/answers.h"
-#include "cli/doctor.h"
+#include "command/candidates.h"
+#include "command/answers.h"
+#include "command/doctor.h"
 #include "command/quality.h"
 
 namespace vrx::cli {
@@ -106,13 +106,7 @@ bool Session::Confirm(const char* question) {
 }
 
 DoctorFacts Session::Examine(const Candidate& c, bool withLabel) const {
-    DoctorFacts facts{c, {}, {}, {}};
-    if (c.path.empty()) return facts;
-    facts.probe = ProbeDevice(c.path);
-    if (withLabel && DoctorSupported(facts)) facts.label = Label(c);
-    // What the system lets this user do says nothing about the simulated drive.
-    if (facts.probe.openFailure == OpenFailure::AccessDenied && !c_.simulated) facts.accessHint = AccessHint(c.path);
-    return facts;
+    return vrx::Examine(c, withLabel, !c_.simulated);
 }
 
 // Finds the drive to work on, as the main window does, and opens it. A drive asked for by
@@ -138,7 +132,7 @@ int Session::OpenSelectedDrive() {
     }
     name_ = chosen.name;
     letter_ = chosen.letter;
-    const bool opened = letter_ ? OpenDrive(letter_) : OpenDevice(chosen.path);
+    const bool opened = OpenCandidate(chosen);
     if (!opened) {
         Probe failed;
         failed.openFailure = Storage().LastOpenFailure();

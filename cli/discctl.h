@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/candidates.h"
+#include "command/candidates.h"
 #include "cli/options.h"
 
 namespace vrx::cli {

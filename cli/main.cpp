@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cli/discctl.h"
-#include "cli/doctor.h"
+#include "command/doctor.h"
 #include "cli/program.h"
 #include "cli/standard_input.h"
-#include "command/trace.h"
+#include "command/tracing_storage.h"
 
 int main(int argc, char** argv) {
     using namespace vrx;
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             return cli::kExitUsage;
         }
         traceFile << "# " << cli::VersionText().substr(0, cli::VersionText().size() - 1) << ", discctl";
-        for (const std::string& a : args) traceFile << ' ' << cli::PrintableText(a);
+        for (const std::string& a : args) traceFile << ' ' << PrintableText(a);
         traceFile << std::endl;
         tracer = std::make_unique<TracingStorage>(PlatformStorage(), traceFile);
     }

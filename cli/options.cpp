@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "cli/doctor.h"
+#include "command/doctor.h"
 
 namespace vrx::cli {
 

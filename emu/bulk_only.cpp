@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "sim/answer.h"
+#include "sim/shapes.h"
 
 namespace vrx::emu {
 
 namespace {
 
-constexpr std::uint8_t kRequestSense = 0x03;
 constexpr std::uint8_t kFlagDataIn = 0x80;
 constexpr std::uint8_t kGetMaxLun = 0xFE, kMassStorageReset = 0xFF;
 constexpr std::uint8_t kClassToInterfaceIn = 0xA1, kClassToInterfaceOut = 0x21;
@@ -29,10 +29,16 @@ BusStep LogStep(TraceEntry entry) {
     return s;
 }
 
-// The drive's side of the thirteen cases: the direction it means to move data in, none when it
-// moves nothing (also a command whose CDB gives length 0, and one it does not know).
-DataDirection DriveDirection(const Intent& intent) {
-    return intent.known && intent.length != 0 ? intent.direction : DataDirection::None;
+BusStep StallStep(Pipe pipe) { return Step(pipe == Pipe::In ? BusStep::Kind::StallIn : BusStep::Kind::StallOut); }
+
+DataPhase HostPhase(const CommandBlockWrapper& cbw) {
+    if (cbw.dataLength == 0) return {DataDirection::None, 0};
+    return {cbw.dataIn ? DataDirection::In : DataDirection::Out, cbw.dataLength};
+}
+
+// A command whose CDB gives length 0, or that the drive does not know, moves nothing.
+DataPhase DrivePhase(const Intent& intent) {
+    return {intent.known && intent.length != 0 ? intent.direction : DataDirection::None, intent.length};
 }
 
 }  // namespace
@@ -101,6 +107,49 @@ void BulkOnlyDevice::Finish(std::vector<BusStep>& steps, const CommandBlockWrapp
     steps.push_back(std::move(s));
 }
 
+BulkOnlyCase CaseOf(DataPhase host, DataPhase drive) {
+    using enum DataDirection;
+    constexpr std::uint8_t kPhaseError = kCswPhaseError;
+    const std::uint32_t h = host.length, d = drive.length, moved = std::min({h, d, kMaxTransfer});
+    switch (host.direction) {
+        case None:
+            switch (drive.direction) {
+                case None: return {.number = 1};
+                case In: return {.number = 2, .refused = "the host expects no data", .status = kPhaseError, .residue = h};
+                case Out: return {.number = 3, .refused = "the host expects no data", .status = kPhaseError, .residue = h};
+            }
+            break;
+        case In:
+            switch (drive.direction) {
+                case None: return {.number = 4, .sendsData = true, .residue = h};
+                case In:
+                    if (h > d) return {.number = 5, .dataLength = moved, .sendsData = true, .residue = h};
+                    if (h == d) return {.number = 6, .dataLength = moved, .sendsData = true, .residue = h};
+                    return {.number = 7, .dataLength = moved, .sendsData = true, .status = kPhaseError, .residue = h};
+                case Out:
+                    return {.number = 8, .refused = "the host expects data in, the drive data out", .stall = Pipe::In,
+                            .status = kPhaseError, .residue = h};
+            }
+            break;
+        case Out:
+            // All of the host's data-out comes off the bus; what the drive does not take is dropped.
+            switch (drive.direction) {
+                case None: return {.number = 9, .stall = Pipe::Out, .residue = h};
+                case In:
+                    return {.number = 10, .refused = "the host sends data, the drive sends data too", .stall = Pipe::Out,
+                            .status = kPhaseError, .residue = h};
+                case Out:
+                    if (h > d) return {.number = 11, .receive = true, .dataLength = moved, .residue = h - moved};
+                    if (h == d) return {.number = 12, .receive = true, .dataLength = moved, .residue = h - moved};
+                    // A settings page cut short is never written.
+                    return {.number = 13, .receive = true, .refused = "the host sends less data than the CDB announces",
+                            .status = kPhaseError, .residue = 0};
+            }
+            break;
+    }
+    return {};
+}
+
 std::vector<BusStep> BulkOnlyDevice::CommandBlock(std::span<const std::uint8_t> packet, sim::Millis now) {
     // A host that sends a new CBW has given up the command whose data-out was awaited.
     pending_.reset();
@@ -110,61 +159,39 @@ std::vector<BusStep> BulkOnlyDevice::CommandBlock(std::span<const std::uint8_t> 
         stalled_ = true;
         return {Step(BusStep::Kind::StallIn), Step(BusStep::Kind::StallOut)};
     }
-    const Intent intent = IntentOf(cbw->cdb);
-    const DataDirection drive = DriveDirection(intent);
-    const std::uint32_t host = cbw->dataLength;
-    std::vector<BusStep> steps;
-    auto phase = [&](const char* why, std::optional<BusStep::Kind> stall) {
-        sense_.clear();
-        steps.push_back(LogStep(PhaseError(*cbw, why)));
-        if (stall) steps.push_back(Step(*stall));
-        Finish(steps, *cbw, host, kCswPhaseError);
-        return steps;
-    };
-    if (host == 0 && drive != DataDirection::None) return phase("the host expects no data", std::nullopt);
-    if (host != 0 && cbw->dataIn && drive == DataDirection::Out)
-        return phase("the host expects data in, the drive data out", BusStep::Kind::StallIn);
-    if (host != 0 && !cbw->dataIn && drive == DataDirection::In)
-        return phase("the host sends data, the drive sends data too", BusStep::Kind::StallOut);
-    if (host != 0 && !cbw->dataIn && drive == DataDirection::Out) {
-        // The data comes first; all of it is taken off the bus, what the drive does not take
-        // is dropped.
-        pending_ = Pending{*cbw, intent};
+    const BulkOnlyCase handling = CaseOf(HostPhase(*cbw), DrivePhase(IntentOf(cbw->cdb)));
+    if (handling.receive) {
+        pending_ = Pending{*cbw, handling};
         BusStep receive = Step(BusStep::Kind::ReceiveData);
-        receive.length = host;
-        receive.keep = host < intent.length ? 0 : std::min(intent.length, kMaxTransfer);
+        receive.length = cbw->dataLength;
+        receive.keep = handling.dataLength;
         return {std::move(receive)};
     }
-    return Execute(*cbw, intent, {}, now);
+    return Carry(*cbw, handling, {}, now);
 }
 
 std::vector<BusStep> BulkOnlyDevice::DataReceived(std::span<const std::uint8_t> data, sim::Millis now) {
     if (!pending_) throw std::logic_error("data-out without a command that awaits it");
     const Pending p = std::move(*pending_);
     pending_.reset();
-    if (p.cbw.dataLength < p.intent.length) {
-        // Less data than the drive's CDB announces: a page cut short is never written.
-        sense_.clear();
-        std::vector<BusStep> steps{LogStep(PhaseError(p.cbw, "the host sends less data than the CDB announces"))};
-        Finish(steps, p.cbw, 0, kCswPhaseError);
-        return steps;
-    }
-    return Execute(p.cbw, p.intent, data, now);
+    return Carry(p.cbw, p.handling, data, now);
 }
 
-std::vector<BusStep> BulkOnlyDevice::Execute(const CommandBlockWrapper& cbw, const Intent& intent,
-                                             std::span<const std::uint8_t> dataOut, sim::Millis now) {
-    const std::uint32_t host = cbw.dataLength;
-    const bool hostIn = host != 0 && cbw.dataIn, hostOut = host != 0 && !cbw.dataIn;
-    const DataDirection drive = DriveDirection(intent);
-    std::uint32_t dataLength = 0;
-    if (drive != DataDirection::None) dataLength = std::min({host, intent.length, kMaxTransfer});
-
+std::vector<BusStep> BulkOnlyDevice::Carry(const CommandBlockWrapper& cbw, const BulkOnlyCase& handling,
+                                           std::span<const std::uint8_t> dataOut, sim::Millis now) {
     std::vector<BusStep> steps;
-    if (hostOut && drive == DataDirection::None) steps.push_back(Step(BusStep::Kind::StallOut));
+    if (handling.refused) {
+        sense_.clear();
+        steps.push_back(LogStep(PhaseError(cbw, handling.refused)));
+        if (handling.stall != Pipe::None) steps.push_back(StallStep(handling.stall));
+        Finish(steps, cbw, handling.residue, handling.status);
+        return steps;
+    }
+    if (handling.stall != Pipe::None) steps.push_back(StallStep(handling.stall));
 
+    const std::uint32_t dataLength = handling.dataLength;
     Served served;
-    if (cbw.cdb[0] == kRequestSense && !sense_.empty()) {
+    if (cbw.cdb[0] == sim::op::kRequestSense && !sense_.empty()) {
         // usb-storage's own REQUEST SENSE after a failed command: the sense kept for it.
         served.entry.device = "emu";
         std::copy_n(cbw.cdb.begin(), std::min(cbw.cdb.size(), served.entry.cdb.size()), served.entry.cdb.begin());
@@ -176,9 +203,9 @@ std::vector<BusStep> BulkOnlyDevice::Execute(const CommandBlockWrapper& cbw, con
     }
     sense_.clear();
     // The log records what the host asked for.
-    if (host != 0) {
-        served.entry.direction = hostIn ? DataDirection::In : DataDirection::Out;
-        served.entry.length = host;
+    if (cbw.dataLength != 0) {
+        served.entry.direction = cbw.dataIn ? DataDirection::In : DataDirection::Out;
+        served.entry.length = cbw.dataLength;
     }
     if (served.holdFor || served.holdForever) {
         TraceEntry held = served.entry;
@@ -192,26 +219,21 @@ std::vector<BusStep> BulkOnlyDevice::Execute(const CommandBlockWrapper& cbw, con
     }
     steps.push_back(LogStep(served.entry));
 
-    std::uint32_t residue = 0;
-    if (hostIn) {
-        const auto sent = static_cast<std::uint32_t>(std::min<std::size_t>(served.dataIn.size(), host));
+    std::uint32_t residue = handling.residue;
+    if (handling.sendsData) {
+        const auto sent = static_cast<std::uint32_t>(std::min<std::size_t>(served.dataIn.size(), cbw.dataLength));
         if (sent != 0) {
             BusStep data = Step(BusStep::Kind::SendData);
             data.bytes.assign(served.dataIn.begin(), served.dataIn.begin() + sent);
             steps.push_back(std::move(data));
         }
-        if (sent < host) steps.push_back(Step(BusStep::Kind::StallIn));
-        residue = host - sent;
-    } else if (hostOut) {
-        residue = host - dataLength;
+        if (sent < cbw.dataLength) steps.push_back(Step(BusStep::Kind::StallIn));
+        residue -= sent;
     }
 
-    std::uint8_t status = kCswPassed;
-    if (served.status != 0) {
-        status = kCswFailed;
+    if (served.status != 0)
         sense_ = served.sense.empty() ? std::vector<std::uint8_t>(sim::kFixedSenseSize, 0) : served.sense;
-    }
-    if (hostIn && drive == DataDirection::In && host < intent.length) status = kCswPhaseError;
+    const std::uint8_t status = handling.status == kCswPassed && served.status != 0 ? kCswFailed : handling.status;
     Finish(steps, cbw, residue, status);
     return steps;
 }

@@ -10,12 +10,12 @@
 //   stalls both bulk pipes, and they stay stalled (every further CBW too) until a reset.
 // - The host's expectation (none, in or out, and dCBWDataTransferLength) is met against the
 //   drive's own from the CDB (its direction and allocation or parameter-list length): the
-//   thirteen cases. Matching directions move data; less data than the host expected is ended
-//   with a stall of that pipe and reported as residue; a direction the drive does not share, or
-//   more data than the host will take, is a phase error (CSW status 2), and in those cases the
-//   drive does not carry out a command that would write (a settings page cut short) and the
-//   host then resets the device. An operation code the drive does not know moves no data and
-//   fails (status 1) whatever the host expected.
+//   thirteen cases (CaseOf). Matching directions move data; less data than the host expected
+//   is ended with a stall of that pipe and reported as residue; a direction the drive does not
+//   share, or more data than the host will take, is a phase error (CSW status 2), and in those
+//   cases the drive does not carry out a command that would write (a settings page cut short)
+//   and the host then resets the device. An operation code the drive does not know moves no
+//   data and fails (status 1) whatever the host expected.
 // - After a command failed (CSW status 1) the drive keeps its sense for the host's REQUEST
 //   SENSE (usb-storage sends one of its own after every such CSW: 6 bytes with subclass 06,
 //   12 zero-padded with 02, allocation 18), which answers it and clears it; any other command
@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "command/trace.h"
-#include "emu/translator.h"
+#include "emu/command_server.h"
 #include "sim/sim.h"
 
 namespace vrx::emu {
@@ -102,6 +102,32 @@ std::optional<CommandBlockWrapper> ParseCbw(std::span<const std::uint8_t> packet
 // A CSW as it goes on the wire.
 std::vector<std::uint8_t> MakeCsw(std::uint32_t tag, std::uint32_t residue, std::uint8_t status);
 
+// One side's expectation of a command's data: its direction (None when it moves nothing) and
+// its length.
+struct DataPhase {
+    DataDirection direction = DataDirection::None;
+    std::uint32_t length = 0;
+};
+
+enum class Pipe : std::uint8_t { None, In, Out };
+
+// What the device does with a command, by its case among the thirteen.
+struct BulkOnlyCase {
+    std::uint8_t number = 0;         // 1 to 13, as the Bulk-Only specification counts them
+    bool receive = false;            // first take all of the host's data-out off the bus
+    const char* refused = nullptr;   // why the drive does not get the command (a phase error)
+    std::uint32_t dataLength = 0;    // the data the drive moves: the least of both lengths and kMaxTransfer
+    Pipe stall = Pipe::None;         // halted before the status: the drive moves nothing on it
+    bool sendsData = false;          // the drive's data-in goes to the host; what falls short of the
+                                     // host's length is ended with a stall of bulk-in
+    std::uint8_t status = kCswPassed;  // kCswPhaseError, or kCswPassed for the drive's status to decide
+    std::uint32_t residue = 0;       // the CSW's; with sendsData, less what the drive sends
+};
+
+// The thirteen cases: the host's expectation (from the CBW) against the drive's (from the CDB;
+// None for a command that moves nothing, or that the drive does not know).
+BulkOnlyCase CaseOf(DataPhase host, DataPhase drive);
+
 class BulkOnlyDevice {
 public:
     // `drive` serves the commands and must outlive the device.
@@ -124,10 +150,10 @@ public:
 private:
     struct Pending {
         CommandBlockWrapper cbw;
-        Intent intent;
+        BulkOnlyCase handling;
     };
-    std::vector<BusStep> Execute(const CommandBlockWrapper& cbw, const Intent& intent,
-                                 std::span<const std::uint8_t> dataOut, sim::Millis now);
+    std::vector<BusStep> Carry(const CommandBlockWrapper& cbw, const BulkOnlyCase& handling,
+                               std::span<const std::uint8_t> dataOut, sim::Millis now);
     void Finish(std::vector<BusStep>& steps, const CommandBlockWrapper& cbw, std::uint32_t residue,
                 std::uint8_t status);
     TraceEntry PhaseError(const CommandBlockWrapper& cbw, const char* why) const;

@@ -14,17 +14,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
 #include <memory>
 
+#include "emu/file.h"
 #include "emu/ring_door.h"
 #include "emu/trace_log.h"
 #include "emu/translator.h"
@@ -48,29 +51,6 @@ void OnSignal(int signal) {
         g_stop = 1;
 }
 
-const char kUsage[] =
-    "usage: vrx-emu (--uio /dev/uioN | --find NAME | --usb FOLDER) [options]\n"
-    "  --uio /dev/uioN        the kernel target's ring of a user backstore\n"
-    "  --find NAME            the ring of the user backstore called NAME\n"
-    "  --usb FOLDER           a USB mass-storage device on the FunctionFS instance mounted there\n"
-    "  --subclass 06|02       with --usb: transparent SCSI (default) or ATAPI (CDBs padded to 12)\n"
-    "  --udc-file FILE        with --usb: the gadget's UDC attribute, emptied when the drive drops\n"
-    "                         off the bus\n"
-    "  --scenario NAME        a named set-up of the simulated drive (default: one)\n"
-    "  --letter X             the device of the scenario at this letter (default: E)\n"
-    "  --log FILE             one trace entry per command received, appended\n"
-    "  --hang OP[/B][:N[:MS]] hold the N-th command with operation code OP (hex; and CDB byte 2\n"
-    "                         B, the buffer of READ and WRITE BUFFER): answer it after MS\n"
-    "                         milliseconds, or never\n"
-    "  --check-with-data OP[/B]  answer those commands with CHECK CONDITION and a full data buffer\n"
-    "  --empty-answer OP[/B]  answer those commands GOOD with no data\n"
-    "  --refuse OP[/B]:K/ASC/ASCQ  answer those commands CHECK CONDITION with that sense (hex)\n"
-    "  --power-test-ms MS     the bus-power test takes this long (default: the drive's 25000)\n"
-    "  --lun-link PATH        remove this LUN link when the drive drops off the bus\n"
-    "  --pid-file FILE        write the process id there once the door is served\n"
-    "  --options-file FILE    the drive's options (one a line) for a new drive at SIGHUP; each new\n"
-    "                         drive adds a line to FILE.renewed\n";
-
 struct Options {
     std::string uio, find, usb, udcFile, scenario = "one", log, lunLink, pidFile, optionsFile;
     emu::UsbSubclass subclass = emu::UsbSubclass::TransparentScsi;
@@ -93,58 +73,119 @@ std::pair<std::uint8_t, std::optional<std::uint8_t>> CommandMatch(const std::str
     return {Hex8(text.substr(0, slash)), Hex8(text.substr(slash + 1))};
 }
 
+void SetHang(Options& o, const std::string& value) {
+    std::stringstream parts(value);
+    std::string op, nth, ms;
+    std::getline(parts, op, ':');
+    std::getline(parts, nth, ':');
+    std::getline(parts, ms, ':');
+    std::tie(o.knobs.hangOpcode, o.knobs.hangByte2) = CommandMatch(op);
+    if (!nth.empty()) o.knobs.hangNth = std::stoi(nth);
+    if (!ms.empty()) o.knobs.hangFor = std::chrono::milliseconds(std::stol(ms));
+    if (o.knobs.hangNth < 1) throw std::invalid_argument("--hang: N counts from 1");
+}
+
+void SetRefuse(Options& o, const std::string& value) {
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos) throw std::invalid_argument("--refuse takes OP[/B]:K/ASC/ASCQ");
+    std::tie(o.knobs.refuseOpcode, o.knobs.refuseByte2) = CommandMatch(value.substr(0, colon));
+    std::stringstream parts(value.substr(colon + 1));
+    std::string key, asc, ascq;
+    std::getline(parts, key, '/');
+    std::getline(parts, asc, '/');
+    std::getline(parts, ascq, '/');
+    o.knobs.refuseSense = {Hex8(key), Hex8(asc), Hex8(ascq)};
+}
+
+// Every option takes a value. The door's options say where the drive is served; the drive's
+// make the drive, and are what an options file holds and what vrx-lun passes on
+// (--list-options).
+struct OptionSpec {
+    const char* name;
+    const char* value;  // the value's name in the usage
+    bool drive;         // one of the drive's options
+    const char* help;   // its lines after the first indented to the column of the first
+    void (*set)(Options&, const std::string&);
+};
+
+const OptionSpec kOptions[] = {
+    {"--uio", "/dev/uioN", false, "the kernel target's ring of a user backstore",
+     [](Options& o, const std::string& v) { o.uio = v; }},
+    {"--find", "NAME", false, "the ring of the user backstore called NAME",
+     [](Options& o, const std::string& v) { o.find = v; }},
+    {"--usb", "FOLDER", false, "a USB mass-storage device on the FunctionFS instance mounted there",
+     [](Options& o, const std::string& v) { o.usb = v; }},
+    {"--subclass", "06|02", false, "with --usb: transparent SCSI (default) or ATAPI (CDBs padded to 12)",
+     [](Options& o, const std::string& v) {
+         if (v == "06") o.subclass = emu::UsbSubclass::TransparentScsi;
+         else if (v == "02") o.subclass = emu::UsbSubclass::Atapi;
+         else throw std::invalid_argument("--subclass takes 06 or 02");
+     }},
+    {"--udc-file", "FILE", false,
+     "with --usb: the gadget's UDC attribute, emptied when the drive drops\n"
+     "off the bus",
+     [](Options& o, const std::string& v) { o.udcFile = v; }},
+    {"--scenario", "NAME", true, "a named set-up of the simulated drive (default: one)",
+     [](Options& o, const std::string& v) { o.scenario = v; }},
+    {"--letter", "X", true, "the device of the scenario at this letter (default: E)",
+     [](Options& o, const std::string& v) {
+         if (v.size() != 1 || v[0] < 'C' || v[0] > 'Z') throw std::invalid_argument("--letter takes C to Z");
+         o.letter = v[0];
+     }},
+    {"--log", "FILE", true, "one trace entry per command received, appended",
+     [](Options& o, const std::string& v) { o.log = v; }},
+    {"--hang", "OP[/B][:N[:MS]]", true,
+     "hold the N-th command with operation code OP (hex; and CDB byte 2\n"
+     "B, the buffer of READ and WRITE BUFFER): answer it after MS\n"
+     "milliseconds, or never",
+     SetHang},
+    {"--check-with-data", "OP[/B]", true, "answer those commands with CHECK CONDITION and a full data buffer",
+     [](Options& o, const std::string& v) {
+         std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(v);
+     }},
+    {"--empty-answer", "OP[/B]", true, "answer those commands GOOD with no data",
+     [](Options& o, const std::string& v) {
+         std::tie(o.knobs.emptyAnswerOpcode, o.knobs.emptyAnswerByte2) = CommandMatch(v);
+     }},
+    {"--refuse", "OP[/B]:K/ASC/ASCQ", true, "answer those commands CHECK CONDITION with that sense (hex)", SetRefuse},
+    {"--power-test-ms", "MS", true, "the bus-power test takes this long (default: the drive's 25000)",
+     [](Options& o, const std::string& v) { o.powerTestMs = std::stol(v); }},
+    {"--lun-link", "PATH", false, "remove this LUN link when the drive drops off the bus",
+     [](Options& o, const std::string& v) { o.lunLink = v; }},
+    {"--pid-file", "FILE", false, "write the process id there once the door is served",
+     [](Options& o, const std::string& v) { o.pidFile = v; }},
+    {"--options-file", "FILE", false,
+     "the drive's options (one a line) for a new drive at SIGHUP; each\n"
+     "SIGHUP adds a line to the --pid-file's FILE.renewed: \"renewed\", or\n"
+     "why there is no new drive",
+     [](Options& o, const std::string& v) { o.optionsFile = v; }},
+};
+
+std::string Usage() {
+    constexpr std::size_t kHelpColumn = 25;
+    std::string usage =
+        "usage: vrx-emu (--uio /dev/uioN | --find NAME | --usb FOLDER) [options]\n"
+        "       vrx-emu --list-options   the drive's options, one a line\n";
+    for (const OptionSpec& spec : kOptions) {
+        std::string line = std::string("  ") + spec.name + " " + spec.value;
+        line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
+        for (const char* c = spec.help; *c; ++c) {
+            line += *c;
+            if (*c == '\n') line.append(kHelpColumn, ' ');
+        }
+        usage += line + '\n';
+    }
+    return usage;
+}
+
 Options Parse(const std::vector<std::string>& args, Options o = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--uio") o.uio = value();
-        else if (a == "--find") o.find = value();
-        else if (a == "--usb") o.usb = value();
-        else if (a == "--udc-file") o.udcFile = value();
-        else if (a == "--subclass") {
-            const std::string s = value();
-            if (s == "06") o.subclass = emu::UsbSubclass::TransparentScsi;
-            else if (s == "02") o.subclass = emu::UsbSubclass::Atapi;
-            else throw std::invalid_argument("--subclass takes 06 or 02");
-        } else if (a == "--scenario") o.scenario = value();
-        else if (a == "--letter") {
-            const std::string l = value();
-            if (l.size() != 1 || l[0] < 'C' || l[0] > 'Z') throw std::invalid_argument("--letter takes C to Z");
-            o.letter = l[0];
-        } else if (a == "--log") o.log = value();
-        else if (a == "--lun-link") o.lunLink = value();
-        else if (a == "--pid-file") o.pidFile = value();
-        else if (a == "--options-file") o.optionsFile = value();
-        else if (a == "--hang") {
-            std::stringstream parts(value());
-            std::string op, nth, ms;
-            std::getline(parts, op, ':');
-            std::getline(parts, nth, ':');
-            std::getline(parts, ms, ':');
-            std::tie(o.knobs.hangOpcode, o.knobs.hangByte2) = CommandMatch(op);
-            if (!nth.empty()) o.knobs.hangNth = std::stoi(nth);
-            if (!ms.empty()) o.knobs.hangFor = std::chrono::milliseconds(std::stol(ms));
-            if (o.knobs.hangNth < 1) throw std::invalid_argument("--hang: N counts from 1");
-        } else if (a == "--check-with-data") {
-            std::tie(o.knobs.checkWithDataOpcode, o.knobs.checkWithDataByte2) = CommandMatch(value());
-        } else if (a == "--empty-answer") {
-            std::tie(o.knobs.emptyAnswerOpcode, o.knobs.emptyAnswerByte2) = CommandMatch(value());
-        } else if (a == "--refuse") {
-            const std::string v = value();
-            const std::size_t colon = v.find(':');
-            if (colon == std::string::npos) throw std::invalid_argument("--refuse takes OP[/B]:K/ASC/ASCQ");
-            std::tie(o.knobs.refuseOpcode, o.knobs.refuseByte2) = CommandMatch(v.substr(0, colon));
-            std::stringstream parts(v.substr(colon + 1));
-            std::string key, asc, ascq;
-            std::getline(parts, key, '/');
-            std::getline(parts, asc, '/');
-            std::getline(parts, ascq, '/');
-            o.knobs.refuseSense = {Hex8(key), Hex8(asc), Hex8(ascq)};
-        } else if (a == "--power-test-ms") o.powerTestMs = std::stol(value());
-        else throw std::invalid_argument("unknown argument " + a);
+        const std::string& a = args[i];
+        const auto spec = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                       [&a](const OptionSpec& s) { return a == s.name; });
+        if (spec == std::end(kOptions)) throw std::invalid_argument("unknown argument " + a);
+        if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+        spec->set(o, args[++i]);
     }
     return o;
 }
@@ -204,13 +245,22 @@ public:
 
     // A new drive from the options file; the old one stays when the options are not sound.
     void Renew() {
+        std::string outcome = "renewed";
         try {
             model_ = std::make_unique<Model>(Renewed(options_));
             std::cerr << "vrx-emu: a new drive\n";
         } catch (const std::exception& e) {
-            std::cerr << "vrx-emu: no new drive: " << e.what() << '\n';
+            outcome = std::string("no new drive: ") + e.what();
+            std::replace(outcome.begin(), outcome.end(), '\n', ' ');
+            std::cerr << "vrx-emu: " << outcome << '\n';
         }
-        if (!options_.pidFile.empty()) std::ofstream(options_.pidFile + ".renewed", std::ios::app) << "renewed\n";
+        // One line for every request, what came of it: vrx-lun waits for it.
+        if (options_.pidFile.empty()) return;
+        try {
+            emu::WriteFile(options_.pidFile + ".renewed", outcome + "\n", true);
+        } catch (const std::system_error& e) {
+            std::cerr << "vrx-emu: " << e.what() << '\n';
+        }
     }
 
 private:
@@ -245,8 +295,9 @@ int Run(const Options& options) {
             std::cerr << "vrx-emu: power cycle\n";
         }
     };
+    // The pid file tells vrx-lun that the door is served: a handler that cannot write it ends.
     auto serving = [&options] {
-        if (!options.pidFile.empty()) std::ofstream(options.pidFile) << getpid() << '\n';
+        if (!options.pidFile.empty()) emu::WriteFile(options.pidFile, std::to_string(getpid()) + "\n");
     };
 
     if (!options.usb.empty()) {
@@ -278,13 +329,18 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list-options") {
+        for (const OptionSpec& spec : kOptions)
+            if (spec.drive) std::cout << spec.name << '\n';
+        return 0;
+    }
     Options options;
     try {
         options = Parse(std::vector<std::string>(argv + 1, argv + argc));
         if ((!options.uio.empty()) + (!options.find.empty()) + (!options.usb.empty()) != 1)
             throw std::invalid_argument("give one of --uio, --find and --usb");
     } catch (const std::exception& e) {
-        std::cerr << "vrx-emu: " << e.what() << '\n' << kUsage;
+        std::cerr << "vrx-emu: " << e.what() << '\n' << Usage();
         return 2;
     }
     try {

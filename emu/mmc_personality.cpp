@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/answer.h"
+#include "sim/shapes.h"
 
 namespace vrx::emu {
 
@@ -14,13 +15,10 @@ using sim::Put16;
 using sim::Put32;
 using sim::Transfer;
 
-constexpr std::uint8_t kRequestSense = 0x03, kInquiry = 0x12, kModeSense6 = 0x1A, kPreventAllow = 0x1E,
-                       kReadCapacity = 0x25, kRead10 = 0x28, kReadToc = 0x43, kGetConfiguration = 0x46,
-                       kGetEventStatus = 0x4A, kModeSense10 = 0x5A;
+namespace op = sim::op;
 
-// The disc the drive holds when it holds one: a CD of this many 2048-byte blocks.
+// The disc the drive holds when it holds one: a CD of this many blocks (sim::kBlockSize).
 constexpr std::uint32_t kDiscBlocks = 300000;
-constexpr std::uint32_t kBlockSize = 2048;
 
 sim::Outcome InvalidField() { return sim::Outcome::Check(5, 0x24, 0x00); }
 
@@ -67,7 +65,7 @@ std::vector<std::uint8_t> CapabilitiesPage() {
 }
 
 sim::Outcome ModeSense(const sim::Command& c) {
-    const bool ten = c.cdb[0] == kModeSense10;
+    const bool ten = c.cdb[0] == op::kModeSense10;
     const std::uint8_t page = c.cdb[2] & 0x3F;
     if (page != 0x2A && page != 0x3F) return InvalidField();
     const std::vector<std::uint8_t> caps = CapabilitiesPage();
@@ -105,7 +103,7 @@ sim::Outcome GetConfiguration(const sim::Command& c, bool mediaPresent) {
 sim::Outcome ReadCapacity(const sim::Command& c) {
     std::uint8_t data[8];
     Put32(data, kDiscBlocks - 1);
-    Put32(data + 4, kBlockSize);
+    Put32(data + 4, sim::kBlockSize);
     return Transfer(c, data, sizeof data);
 }
 
@@ -186,31 +184,31 @@ sim::Outcome MmcPersonality::GetEventStatus(const sim::Command& c) {
 
 std::optional<sim::Outcome> MmcPersonality::Before(const sim::Command& c) {
     switch (c.cdb[0]) {
-        case kInquiry:
+        case op::kInquiry:
             if (drive_) return InquiryWithPages(c, drive_->Config().inquiry);
             return std::nullopt;
-        case kRequestSense: {
+        case op::kRequestSense: {
             const auto none = sim::FixedSense({});
             return Transfer(c, none.data(), none.size());
         }
-        case kGetConfiguration: return GetConfiguration(c, MediaPresent());
-        case kGetEventStatus: return GetEventStatus(c);
+        case op::kGetConfiguration: return GetConfiguration(c, MediaPresent());
+        case op::kGetEventStatus: return GetEventStatus(c);
         default: return std::nullopt;
     }
 }
 
 sim::Outcome MmcPersonality::After(const sim::Command& c) {
     switch (c.cdb[0]) {
-        case kPreventAllow: return sim::Outcome::Good();
-        case kModeSense6:
-        case kModeSense10: return ModeSense(c);
-        case kReadCapacity:
-        case kReadToc:
-        case kRead10: {
+        case op::kPreventAllow: return sim::Outcome::Good();
+        case op::kModeSense6:
+        case op::kModeSense10: return ModeSense(c);
+        case op::kReadCapacity:
+        case op::kReadToc:
+        case op::kRead10: {
             const sim::Outcome ready = Readiness(c.now);
             if (ready.status) return ready;
-            if (c.cdb[0] == kReadCapacity) return ReadCapacity(c);
-            if (c.cdb[0] == kReadToc) return ReadToc(c);
+            if (c.cdb[0] == op::kReadCapacity) return ReadCapacity(c);
+            if (c.cdb[0] == op::kReadToc) return ReadToc(c);
             if (c.length) std::memset(c.data, 0, c.length);  // blank sectors
             return sim::Outcome::Good(c.length);
         }

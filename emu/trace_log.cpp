@@ -1,6 +1,8 @@
 #include "emu/trace_log.h"
 
 #include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <system_error>
 
 namespace vrx::emu {
@@ -19,8 +21,13 @@ void TraceLog::Write(const TraceEntry& entry) {
     if (!file_) return;
     const std::string line = FormatTraceEntry(entry);
     std::lock_guard lock(mutex_);
-    std::fprintf(file_, "%s\n", line.c_str());
-    std::fflush(file_);
+    const bool written = std::fprintf(file_, "%s\n", line.c_str()) >= 0;
+    if ((std::fflush(file_) != 0 || !written) && !failed_) {
+        // The drive goes on serving; a log with entries missing would mislead whoever reads it,
+        // so the first loss is said (once: a full disk would otherwise say it per command).
+        failed_ = true;
+        std::cerr << "vrx-emu: the drive's log lost an entry: " << std::strerror(errno) << "\n";
+    }
 }
 
 }  // namespace vrx::emu

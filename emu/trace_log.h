@@ -18,12 +18,14 @@ public:
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
 
-    // Safe to call from any thread.
+    // Safe to call from any thread. An entry that cannot be written is said on standard error
+    // (the first time only); the drive goes on.
     void Write(const TraceEntry& entry);
 
 private:
     std::FILE* file_ = nullptr;
     std::mutex mutex_;
+    bool failed_ = false;
 };
 
 }  // namespace vrx::emu

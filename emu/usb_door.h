@@ -1,8 +1,8 @@
 // The front door of a USB mass-storage device: the virtual drive as a Bulk-Only function on
 // FunctionFS (usb_f_fs), which a USB device controller (dummy_udc in the rig's guest) presents to
 // a host (the same kernel's usb-storage through dummy_hcd). The Bulk-Only rules live in
-// bulk_only.h; this file moves bytes between them and the FunctionFS files: ep0 for events and
-// control requests, ep1 bulk-in, ep2 bulk-out.
+// bulk_only.h; the door moves bytes between them and the FunctionFS files (functionfs.h): ep0
+// for events and control requests, ep1 bulk-in, ep2 bulk-out.
 //
 // A USB reset of the port (the host's recovery after a time-out) reaches the function as
 // DISABLE, then ENABLE; the class reset as a control request. Either drops the command in
@@ -23,7 +23,8 @@ struct UsbDoorOptions {
     // The gadget's UDC attribute in configfs: emptied (the device unplugged) when the drive
     // drops off the bus.
     std::string udcFile;
-    // Called once the descriptors are written and the endpoints open, before serving.
+    // Called once the descriptors are written and the endpoints open, before serving; what it
+    // throws ends the door and reaches ServeUsb's caller.
     std::function<void()> ready;
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "command/trace.h"
+#include "command/trace_reader.h"
 #include "fuzz/fuzzed_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

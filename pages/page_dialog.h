@@ -6,8 +6,21 @@
 
 #include <initializer_list>
 
+#include "pages/page_flows.h"
 #include "pages/page_host.h"
 #include "ui/ui.h"
+
+// The person at the screen as a page asks them: questions owned by the main window, notices by
+// the page, each a message box with the program's name as caption.
+class DialogUser : public pages::PageUser {
+public:
+    explicit DialogUser(const ui::Dialog& page) : page_(page.Handle()) {}
+    bool Confirm(unsigned stringId) override { return ui::Confirm(GetAncestor(page_, GA_ROOT), stringId); }
+    void Notice(unsigned stringId) override { ui::Notice(page_, stringId); }
+
+private:
+    HWND page_;
+};
 
 class PageDialog : public ui::Dialog {
 public:

@@ -57,26 +57,6 @@ SettingWrites WritesFor(const SettingClick& c, bool quietForced, bool realTimeRe
     return vrx::WritesFor(asked, c.save, quietForced, realTimeRefused);
 }
 
-SettingView ReadSettingView() {
-    bool answered = true;
-    // A fresh read of the state; after one that failed, the all-zero state without asking.
-    const auto read = [&answered] {
-        vrx::FeatureState state;
-        if (answered && !vrx::ReadFeatureState(state)) answered = false;
-        return answered ? state : vrx::FeatureState{};
-    };
-    SettingView v;
-    v.quiet = ViewOf(vrx::DecodeQuietMode(read()));
-    const vrx::ExactRipMode mode = vrx::GetExactRipMode(read());
-    v.exactRip = ViewOf(mode);
-    v.realTimeShown = read().RealTimeAvailable();
-    v.realTimeEnabled = mode != ExactRipMode::Off;
-    if (v.realTimeEnabled) v.realTimeTicked = read().RealTimeOn();
-    v.ejectAtPowerOn = read().EjectAtPowerOn();
-    v.answered = answered;
-    return answered ? v : SettingView{ViewOf(QuietMode::Off), ViewOf(ExactRipMode::Off)};
-}
-
 unsigned GradeWordId(vrx::QualityGrade grade) {
     switch (vrx::WordOfGrade(grade)) {
         case vrx::GradeWord::Perfect: return IDS_GRADE_PERFECT;
@@ -87,21 +67,6 @@ unsigned GradeWordId(vrx::QualityGrade grade) {
         case vrx::GradeWord::Fatal: break;
     }
     return IDS_GRADE_FATAL;
-}
-
-std::optional<vrx::ErrorCounters> ReadTickCounters() {
-    vrx::FeatureState state;
-    vrx::ErrorCounters counters;
-    if (!vrx::ReadFeatureState(state) || !state.RealTimeAvailable() || !vrx::ReadErrorCounters(counters))
-        return std::nullopt;
-    return counters;
-}
-
-std::optional<vrx::PowerVerdict> ReadPowerVerdict() {
-    const bool answers = vrx::IsMakerDrive();
-    std::uint32_t value = 0;
-    if (answers && !vrx::ReadPowerTestResult(value)) return std::nullopt;
-    return vrx::JudgePowerTest(answers, value);
 }
 
 VerdictDisplay DisplayOf(vrx::PowerVerdict verdict) {

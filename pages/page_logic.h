@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "command/commands.h"
 #include "command/quality.h"
@@ -57,22 +56,6 @@ bool AsksToEnableQuiet(const SettingClick& click);
 // Unticking the quiet feature while the real-time flag is ticked asks string 137 first.
 bool AsksToDisableRealTime(const SettingClick& click);
 
-// What the Setting page shows of the drive open now, read as the page reads it: five fresh
-// FeatureState reads (the fourth only when ExactRip is on). The first read that the drive does
-// not answer whole ends the reading (each more could wait out the time-out again), and the page
-// shows what it shows for a drive that does not answer: the view of an all-zero state, never
-// that mixed with what an earlier read reported.
-struct SettingView {
-    QuietView quiet;
-    ExactRipView exactRip;
-    bool realTimeShown = false;    // the drive has the real-time flag: 1010 shown
-    bool realTimeEnabled = false;  // ExactRip on: 1010 enabled
-    bool realTimeTicked = false;
-    bool ejectAtPowerOn = false;
-    bool answered = false;         // every read was answered whole
-};
-SettingView ReadSettingView();
-
 // The arguments of the four setting commands a click sends. The rule behind the two
 // confirmations and these writes is the command layer's, shared with discctl set.
 using SettingWrites = vrx::SettingWrites;
@@ -84,11 +67,8 @@ SettingWrites WritesFor(const SettingClick& click, bool quietForced, bool realTi
 
 // String id of the grade's word (IDS_GRADE_PERFECT to IDS_GRADE_FATAL).
 unsigned GradeWordId(vrx::QualityGrade grade);
-
-// One tick's reads (the state, then the counters): the counters to show, or nothing when the
-// drive has no real-time ExactRip or did not answer a read whole; the page then keeps what it
-// shows (zeros would read as "Perfect", which the drive never said).
-std::optional<vrx::ErrorCounters> ReadTickCounters();
+// The word of grade 8 ("Fatal") is drawn in red, every other in the page's text colour.
+inline bool GradeInRed(vrx::QualityGrade grade) { return grade == 8; }
 
 // ---- Utility page ----------------------------------------------------------------------
 
@@ -100,11 +80,6 @@ struct VerdictDisplay {
     std::uint32_t colour;
 };
 VerdictDisplay DisplayOf(vrx::PowerVerdict verdict);
-
-// The end of the check, when the countdown is over: IsMakerDrive, then (when the drive still
-// answers) the result read. No verdict when the drive did not report the result: a value it
-// never sent must not read as "slightly not enough".
-std::optional<vrx::PowerVerdict> ReadPowerVerdict();
 
 // ---- Error indicator -------------------------------------------------------------------
 

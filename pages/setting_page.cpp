@@ -1,7 +1,6 @@
 #include "pages/setting_page.h"
 
-#include "command/commands.h"
-#include "pages/page_logic.h"
+#include "pages/page_flows.h"
 #include "resources/resource.h"
 
 CDialogSetting2Bd8::CDialogSetting2Bd8(PageHost& host) : PageDialog(IDD_SETTING, host) {}
@@ -40,24 +39,24 @@ BOOL CDialogSetting2Bd8::OnInitDialog() {
 }
 
 void CDialogSetting2Bd8::RefreshFromDrive() {
-    const pages::SettingView v = pages::ReadSettingView();
+    const pages::SettingView view = pages::ReadSettingView();
     Enable(IDC_QUIET_ON, true);
-    Check(IDC_PERFORMANCE, v.quiet.ticks.performance);
-    Check(IDC_QUIET, v.quiet.ticks.quiet);
-    Check(IDC_PERSISTENT_QUIET, v.quiet.ticks.persistent);
-    Check(IDC_QUIET_ON, v.quiet.ticks.on);
-    for (int id : {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE}) Enable(id, v.quiet.radiosEnabled);
+    Check(IDC_PERFORMANCE, view.quiet.ticks.performance);
+    Check(IDC_QUIET, view.quiet.ticks.quiet);
+    Check(IDC_PERSISTENT_QUIET, view.quiet.ticks.persistent);
+    Check(IDC_QUIET_ON, view.quiet.ticks.on);
+    for (int id : {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE}) Enable(id, view.quiet.radiosEnabled);
 
-    Check(IDC_EXACTRIP_ON, v.exactRip.ticks.on);
-    Check(IDC_PERFECT, v.exactRip.ticks.perfect);
-    Check(IDC_MASTER, v.exactRip.ticks.master);
-    Enable(IDC_PERFECT, v.exactRip.enabled);
-    Enable(IDC_MASTER, v.exactRip.enabled);
+    Check(IDC_EXACTRIP_ON, view.exactRip.ticks.on);
+    Check(IDC_PERFECT, view.exactRip.ticks.perfect);
+    Check(IDC_MASTER, view.exactRip.ticks.master);
+    Enable(IDC_PERFECT, view.exactRip.enabled);
+    Enable(IDC_MASTER, view.exactRip.enabled);
 
-    Show(IDC_REAL_TIME, v.realTimeShown);
-    Enable(IDC_REAL_TIME, v.realTimeEnabled);
-    if (v.realTimeEnabled) Check(IDC_REAL_TIME, v.realTimeTicked);
-    Check(IDC_EJECT_AT_POWER_ON, v.ejectAtPowerOn);
+    Show(IDC_REAL_TIME, view.realTimeShown);
+    Enable(IDC_REAL_TIME, view.realTimeEnabled);
+    if (view.realTimeTicked) Check(IDC_REAL_TIME, *view.realTimeTicked);
+    Check(IDC_EJECT_AT_POWER_ON, view.ejectAtPowerOn);
 
     m_rememberedQuietCheck = m_quietOn.Send(BM_GETCHECK);
     m_rememberedRealTimeCheck = m_realTime.Send(BM_GETCHECK);
@@ -79,24 +78,10 @@ bool CDialogSetting2Bd8::OnCommand(WORD id, WORD code, HWND) {
     click.rememberedQuietOn = m_rememberedQuietCheck == BST_CHECKED;
     click.rememberedRealTime = m_rememberedRealTimeCheck == BST_CHECKED;
 
-    bool quietForced = false, realTimeRefused = false;
-    if (pages::AsksToEnableQuiet(click)) {
-        if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_QUIET_ON)) {
-            RefreshFromDrive();
-            return true;
-        }
-        quietForced = true;
-    }
-    if (pages::AsksToDisableRealTime(click)) {
-        if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_REAL_TIME_OFF)) {
-            RefreshFromDrive();
-            return true;
-        }
-        realTimeRefused = true;
-    }
-    // The same four writes, in the same order, as `discctl set` sends.
-    vrx::SendSettingWrites(pages::WritesFor(click, quietForced, realTimeRefused));
+    DialogUser user(*this);
+    const bool sent = pages::ApplySettingClick(click, user);
     RefreshFromDrive();
+    if (!sent) return true;
 
     // The click's own handler, on the controls as just refreshed.
     if (code == BN_CLICKED && id == IDC_QUIET_ON) EnableGroup(IDC_QUIET_ON, {IDC_PERSISTENT_QUIET, IDC_QUIET, IDC_PERFORMANCE});

@@ -1,8 +1,6 @@
 #include "pages/status_page.h"
 
-#include "command/commands.h"
-#include "command/quality.h"
-#include "pages/page_logic.h"
+#include "pages/page_flows.h"
 #include "resources/resource.h"
 
 namespace {
@@ -36,9 +34,7 @@ BOOL CStatusDialog::OnInitDialog() {
 }
 
 void CStatusDialog::RefreshFromDrive() {
-    vrx::FeatureState state;
-    vrx::ReadFeatureState(state);
-    const bool supported = state.RealTimeAvailable();
+    const bool supported = pages::ReadRealTimeSupport();
     for (int id : kShownWithCounters) Show(id, supported);
     if (supported) {
         SetTextFromTable(IDC_SECTOR_CAPTION, IDS_SECTOR_CAPTION);
@@ -51,21 +47,18 @@ void CStatusDialog::RefreshFromDrive() {
 
 void CStatusDialog::OnTimer() {
     if (!m_host.StatusTabShown()) return;
-    const std::optional<vrx::ErrorCounters> read = pages::ReadTickCounters();
-    if (!read) return;
-    const vrx::ErrorCounters& counters = *read;
-    m_indicator.m_grade = vrx::ComputeQualityGrade(counters);
+    const std::optional<pages::StatusReading> reading = pages::ReadStatus();
+    if (!reading) return;
+    m_indicator.m_grade = reading->grade;
     RedrawWindow(m_indicator.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    SetTextFromTable(IDC_GRADE_TEXT, pages::GradeWordId(m_indicator.m_grade));
-    const std::string count = std::to_string(counters.transferredSectors);
-    SetText(IDC_SECTOR_COUNT, std::wstring(count.begin(), count.end()));
-    const std::string time = vrx::FormatTimeCode(counters.lastSectorTime);
-    SetText(IDC_TIME_CODE, std::wstring(time.begin(), time.end()));
+    SetTextFromTable(IDC_GRADE_TEXT, reading->gradeWordId);
+    SetText(IDC_SECTOR_COUNT, std::wstring(reading->sectorCount.begin(), reading->sectorCount.end()));
+    SetText(IDC_TIME_CODE, std::wstring(reading->timeCode.begin(), reading->timeCode.end()));
 }
 
 bool CStatusDialog::OnCommand(WORD id, WORD code, HWND) {
     if (id == IDC_CLEAR && code == BN_CLICKED) {
-        vrx::ClearErrorCounters();
+        pages::ClearCounters();
         return true;
     }
     return false;
@@ -77,7 +70,7 @@ bool CStatusDialog::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR& result)
         return false;
     }
     if (message == WM_CTLCOLORSTATIC) {
-        const bool fatal = reinterpret_cast<HWND>(l) == m_gradeText.Handle() && m_indicator.m_grade == 8;
+        const bool fatal = reinterpret_cast<HWND>(l) == m_gradeText.Handle() && pages::GradeInRed(m_indicator.m_grade);
         SetTextColor(reinterpret_cast<HDC>(w), fatal ? RGB(255, 0, 0) : RGB(0, 0, 0));
     }
     return ui::ButtonFaceColours(message, w, m_brush, result);

@@ -1,8 +1,6 @@
 #include "pages/utility_page.h"
 
-#include "command/commands.h"
 #include "command/quality.h"
-#include "pages/page_logic.h"
 #include "resources/resource.h"
 
 namespace {
@@ -48,63 +46,59 @@ void CUtilityDialog::LeaveBusy() {
 
 void CUtilityDialog::RunPowerCheck() {
     EnterBusy();
-    vrx::SuspendMediaNotification();
-    if (vrx::IsDiscPresent()) vrx::EjectDisc(false);
-    ui::Notice(hwnd_, IDS_INSERT_DISC);
-    if (!vrx::IsDiscPresent()) {
-        ui::Notice(hwnd_, IDS_NO_DISC);
-        vrx::ResumeMediaNotification();
+    DialogUser user(*this);
+    if (!m_powerCheck.Start(user)) {
         LeaveBusy();
         return;
     }
-    vrx::StopDisc();
-    // A test the drive did not start has no verdict to wait for.
-    if (!vrx::StartPowerTest()) {
-        vrx::ResumeMediaNotification();
-        LeaveBusy();
-        return;
-    }
-    m_elapsed = 0;
     m_resultColour = 0;
-    m_counting = true;
     SetTimer(hwnd_, kCountdownTimer, static_cast<UINT>(vrx::kCountdownTick.count()), nullptr);
 }
 
 void CUtilityDialog::OnTimer() {
-    if (!m_counting) return;
-    if (const auto tick = vrx::NextCountdownTick(m_elapsed)) {
-        m_elapsed = tick->elapsedMs;
+    if (!m_powerCheck.Counting()) return;
+    const pages::PowerCheck::Tick tick = m_powerCheck.NextTick();
+    if (!tick.result) {
         wchar_t text[1024];  // wsprintf writes at most 1024 characters
-        wsprintfW(text, ui::LoadText(IDS_COUNTDOWN).c_str(), tick->secondsLeft);
+        wsprintfW(text, ui::LoadText(IDS_COUNTDOWN).c_str(), tick.secondsLeft);
         SetText(IDC_RESULT_TEXT, text);
         return;
     }
     KillTimer(hwnd_, kCountdownTimer);
-    m_counting = false;
-    const std::optional<vrx::PowerVerdict> judged = pages::ReadPowerVerdict();
-    vrx::ResumeMediaNotification();
-    if (!judged) {  // the countdown's text goes, and no verdict comes
+    const std::optional<pages::VerdictDisplay>& verdict = tick.result->verdict;
+    if (verdict) m_resultColour = verdict->colour;
+    if (tick.result->driveGone) m_host.ScanDrives();
+    if (verdict)
+        SetTextFromTable(IDC_RESULT_TEXT, verdict->stringId);
+    else
         SetText(IDC_RESULT_TEXT, L"");
-        LeaveBusy();
-        return;
-    }
-    const pages::VerdictDisplay verdict = pages::DisplayOf(*judged);
-    m_resultColour = verdict.colour;
-    if (*judged == vrx::PowerVerdict::NotEnough) m_host.ScanDrives();  // the drive has dropped off
-    SetTextFromTable(IDC_RESULT_TEXT, verdict.stringId);
     LeaveBusy();
 }
 
+namespace {
+// The forced eject's command and pause are taken under the page's eject guard.
+class GuardedUser final : public DialogUser {
+public:
+    GuardedUser(const ui::Dialog& page, HANDLE guard) : DialogUser(page), guard_(guard) {}
+    void Guarded(const std::function<void()>& forcedEject) override {
+        WaitForSingleObject(guard_, INFINITE);
+        forcedEject();
+        ReleaseSemaphore(guard_, 1, nullptr);
+    }
+
+private:
+    HANDLE guard_;
+};
+}  // namespace
+
 void CUtilityDialog::ForceEjectDisc() {
-    if (!ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_FORCE_EJECT)) return;
-    WaitForSingleObject(m_ejectGuard, INFINITE);
-    vrx::ForceEject();
-    vrx::Storage().Pause(std::chrono::milliseconds(1000));
-    ReleaseSemaphore(m_ejectGuard, 1, nullptr);
+    GuardedUser user(*this, m_ejectGuard);
+    pages::ForceEjectDisc(user);
 }
 
 void CUtilityDialog::RestoreDefaults() {
-    if (ui::Confirm(GetAncestor(hwnd_, GA_ROOT), IDS_CONFIRM_DEFAULTS)) vrx::RestoreFactoryDefaults();
+    DialogUser user(*this);
+    pages::RestoreDefaults(user);
 }
 
 bool CUtilityDialog::OnCommand(WORD id, WORD code, HWND) {
@@ -113,7 +107,7 @@ bool CUtilityDialog::OnCommand(WORD id, WORD code, HWND) {
         case IDC_RUN: RunPowerCheck(); return true;
         case IDC_FORCE_EJECT: ForceEjectDisc(); return true;
         case IDC_DEFAULTS: RestoreDefaults(); return true;
-        case IDC_EJECT: vrx::EjectDisc(true); return true;
+        case IDC_EJECT: pages::EjectDisc(); return true;
         default: return false;
     }
 }

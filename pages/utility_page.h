@@ -14,7 +14,7 @@ public:
     void OnTimer();
 
     std::uint32_t ResultColour() const { return m_resultColour; }
-    bool Counting() const { return m_counting; }
+    bool Counting() const { return m_powerCheck.Counting(); }
 
 protected:
     void DoDataExchange() override;
@@ -31,7 +31,6 @@ private:
 
     ui::Window m_resultText, m_powerGroup, m_ejectGroup, m_spareText, m_defaultsButton;
     std::uint32_t m_resultColour = 0;
-    std::uint32_t m_elapsed = 0;
-    bool m_counting = false;
+    pages::PowerCheck m_powerCheck;
     HANDLE m_ejectGuard;
 };

@@ -24,5 +24,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 // The default terminate handler prints the exception's demangled type name, which links the
 // whole C++ demangler into the program; discpanel has no console to print it to.
 namespace __gnu_cxx {
-[[noreturn]] void __verbose_terminate_handler() { std::abort(); }
+void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx

@@ -4,6 +4,7 @@
 
 #include "command/commands.h"
 #include "resources/resource.h"
+#include "shell/fixed_texts.h"
 #include "shell/help_file.h"
 
 namespace {
@@ -37,7 +38,7 @@ BOOL CDiscpanelDlg::OnInitDialog() {
         const std::wstring about = ui::LoadText(IDS_ABOUTBOX);
         if (!about.empty()) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuW(menu, MF_STRING, IDM_HELP, JapaneseLocale() ? L"ヘルプの表示" : L"HELP");
+            AppendMenuW(menu, MF_STRING, IDM_HELP, JapaneseLocale() ? shell::kHelpTextJapanese : shell::kHelpText);
             AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
     }
@@ -77,11 +78,11 @@ void CDiscpanelDlg::CreatePages() {
         item.pszText = const_cast<wchar_t*>(text);
         SendMessageW(tabs, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
     };
-    insert(0, L"  Setting  ");
+    insert(0, shell::kTabTexts[0]);
     m_setting.Create(hwnd_);
-    insert(1, L"  Status  ");
+    insert(1, shell::kTabTexts[1]);
     m_status.Create(hwnd_);
-    insert(2, L"  Utility  ");
+    insert(2, shell::kTabTexts[2]);
     m_utility.Create(hwnd_);
     m_hasPages = true;
 

@@ -1,16 +1,6 @@
 // The simulated build: the program works on the simulated computer. The scenario comes from
 // DISCPANEL_SIM (default "two"); DISCPANEL_SIM_TRACE names a file for the drive's trace.
-#include <cstdlib>
-
-#include "command/storage.h"
 #include "shell/app.h"
 #include "sim/sim.h"
 
-void PrepareStorage() {
-    static vrx::sim::Computer computer;
-    const char* scenario = std::getenv("DISCPANEL_SIM");
-    if (!vrx::sim::LoadScenario(computer, scenario && *scenario ? scenario : "two")) vrx::sim::LoadScenario(computer, "two");
-    if (const char* trace = std::getenv("DISCPANEL_SIM_TRACE")) computer.TraceToFile(trace);
-    computer.UseRealTime(true);
-    static vrx::StorageScope scope(computer);  // for the whole process
-}
+void PrepareStorage() { vrx::sim::UseComputerOfEnvironment("DISCPANEL_SIM", "DISCPANEL_SIM_TRACE", "two"); }

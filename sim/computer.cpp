@@ -4,42 +4,12 @@
 
 #include "command/passthrough.h"
 #include "sim/answer.h"
+#include "sim/shapes.h"
 #include "sim/sim.h"
 
 namespace vrx::sim {
 
 namespace {
-
-struct CommandShape {
-    std::uint8_t opcode;
-    const char* name;
-    int cdbLength;  // the command's own length; the bytes after it must be 0
-    DataDirection direction;
-    std::uint32_t (*transferLength)(const Cdb&);  // what the CDB asks to transfer
-};
-
-std::uint32_t None(const Cdb&) { return 0; }
-std::uint32_t Alloc16At3(const Cdb& c) { return static_cast<std::uint32_t>(c[3]) << 8 | c[4]; }
-std::uint32_t Alloc16At7(const Cdb& c) { return static_cast<std::uint32_t>(c[7]) << 8 | c[8]; }
-std::uint32_t Alloc24At6(const Cdb& c) {
-    return static_cast<std::uint32_t>(c[6]) << 16 | static_cast<std::uint32_t>(c[7]) << 8 | c[8];
-}
-
-constexpr CommandShape kShapes[] = {
-    {0x00, "TEST UNIT READY", 6, DataDirection::None, None},
-    {0x12, "INQUIRY", 6, DataDirection::In, Alloc16At3},
-    {0x1B, "START STOP UNIT", 6, DataDirection::None, None},
-    {0x3B, "WRITE BUFFER", 10, DataDirection::Out, Alloc24At6},
-    {0x3C, "READ BUFFER", 10, DataDirection::In, Alloc24At6},
-    {0x51, "READ DISC INFORMATION", 10, DataDirection::In, Alloc16At7},
-    {0xBB, "QUIET DRIVE", 12, DataDirection::None, None},
-};
-
-const CommandShape* ShapeOf(std::uint8_t opcode) {
-    for (const CommandShape& s : kShapes)
-        if (s.opcode == opcode) return &s;
-    return nullptr;
-}
 
 // Where the sense area lies in the block the Windows storage stack reads: right behind the
 // structure and its padding, at 48 in a 32-bit process and at 60 in a 64-bit one.
@@ -101,10 +71,9 @@ std::string CheckRequest(const void* in, std::uint32_t inSize, const void* out, 
     if (dir != shape->direction)
         return Format("%s sent with direction %s, expected %s", shape->name, DirectionName(dir),
                       DirectionName(shape->direction));
-    if (h.DataTransferLength != shape->transferLength(cdb))
-        return Format("%s: transfer length %u, the CDB asks for %u", shape->name, h.DataTransferLength,
-                      shape->transferLength(cdb));
-    if (cdb[0] == 0xBB) return CheckQuietDrive(cdb);
+    if (const std::uint32_t asked = DataLength(*shape, cdb); h.DataTransferLength != asked)
+        return Format("%s: transfer length %u, the CDB asks for %u", shape->name, h.DataTransferLength, asked);
+    if (cdb[0] == op::kQuietDrive) return CheckQuietDrive(cdb);
     return "";
 }
 

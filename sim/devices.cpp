@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "sim/answer.h"
+#include "sim/shapes.h"
 #include "sim/sim.h"
 
 namespace vrx::sim {
 
 namespace {
-
-constexpr std::uint8_t kInquiry = 0x12, kTestUnitReady = 0x00, kStartStopUnit = 0x1B,
-                       kReadBuffer = 0x3C, kWriteBuffer = 0x3B, kReadDiscInformation = 0x51,
-                       kQuietDrive = 0xBB;
 
 Outcome InvalidOpcode() { return Outcome::Check(5, 0x20, 0x00); }
 Outcome InvalidField() { return Outcome::Check(5, 0x24, 0x00); }
@@ -61,9 +58,9 @@ OtherDevice::OtherDevice(InquiryText inquiry, std::string identity)
 
 Outcome OtherDevice::Execute(const Command& c) {
     switch (c.cdb[0]) {
-        case kInquiry: return Inquiry(c, inquiry_);
-        case kTestUnitReady: return Outcome::Good();
-        case kReadBuffer:
+        case op::kInquiry: return Inquiry(c, inquiry_);
+        case op::kTestUnitReady: return Outcome::Good();
+        case op::kReadBuffer:
             if (!identity_.empty() && c.cdb[1] == 2 && c.cdb[2] == kIdentityBuffer && Get24(c.cdb, 3) == 0)
                 return IdentityBlock(c, identity_);
             return InvalidField();
@@ -131,7 +128,7 @@ Outcome VrxDrive::Execute(const Command& c) {
                                          (!hold->bufferId || c.cdb[2] == *hold->bufferId) &&
                                          ++holdMatches_ == hold->nth)
         return Outcome::Held();
-    const bool identity = c.cdb[0] == kReadBuffer && c.cdb[1] == 2 && c.cdb[2] == kIdentityBuffer;
+    const bool identity = c.cdb[0] == op::kReadBuffer && c.cdb[1] == 2 && c.cdb[2] == kIdentityBuffer;
     if (config_.answers == AnswerFault::None || c.direction != DataDirection::In || identity) return Answer(c);
     return WithAnswerFault(c);
 }
@@ -163,7 +160,7 @@ Outcome VrxDrive::WithAnswerFault(const Command& c) {
 
 Outcome VrxDrive::Answer(const Command& c) {
     // INQUIRY reports no unit attention and leaves it pending.
-    if (c.cdb[0] == kInquiry) return Inquiry(c, config_.inquiry);
+    if (c.cdb[0] == op::kInquiry) return Inquiry(c, config_.inquiry);
     if (config_.attentionForever) return Outcome::Check(6, 0x28, 0x00);
     if (pendingPowerOn_) {
         pendingPowerOn_ = false;
@@ -173,17 +170,17 @@ Outcome VrxDrive::Answer(const Command& c) {
         pendingMediumChanged_ = false;
         return Outcome::Check(6, 0x28, 0x00);
     }
-    if (c.cdb[0] != kQuietDrive) alternateJustSent_ = false;
+    if (c.cdb[0] != op::kQuietDrive) alternateJustSent_ = false;
     switch (c.cdb[0]) {
-        case kTestUnitReady: {
+        case op::kTestUnitReady: {
             Outcome o = NotReadyOrNoDisc(c.now);
             return o.status ? o : Outcome::Good();
         }
-        case kReadBuffer: return ReadBuffer(c);
-        case kWriteBuffer: return WriteBuffer(c);
-        case kQuietDrive: return QuietDrive(c);
-        case kStartStopUnit: return StartStop(c, c.now);
-        case kReadDiscInformation: return ReadDiscInformation(c, c.now);
+        case op::kReadBuffer: return ReadBuffer(c);
+        case op::kWriteBuffer: return WriteBuffer(c);
+        case op::kQuietDrive: return QuietDrive(c);
+        case op::kStartStopUnit: return StartStop(c, c.now);
+        case op::kReadDiscInformation: return ReadDiscInformation(c, c.now);
         default: return InvalidOpcode();
     }
 }

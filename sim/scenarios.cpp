@@ -1,5 +1,7 @@
 #include "sim/sim.h"
 
+#include <cstdlib>
+
 namespace vrx::sim {
 
 namespace {
@@ -162,6 +164,15 @@ bool LoadScenario(Computer& computer, std::string_view name) {
         }
     }
     return false;
+}
+
+void UseComputerOfEnvironment(const char* scenarioVariable, const char* traceVariable, std::string_view defaultScenario) {
+    static Computer computer;
+    const char* scenario = std::getenv(scenarioVariable);
+    if (!LoadScenario(computer, scenario && *scenario ? scenario : defaultScenario)) LoadScenario(computer, defaultScenario);
+    if (const char* trace = std::getenv(traceVariable)) computer.TraceToFile(trace);
+    computer.UseRealTime(true);
+    static StorageScope scope(computer);  // for the whole process
 }
 
 }  // namespace vrx::sim

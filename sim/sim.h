@@ -345,4 +345,10 @@ std::vector<std::string_view> ScenarioNames();
 std::string_view ScenarioDescription(std::string_view name);
 bool LoadScenario(Computer& computer, std::string_view name);
 
+// The simulated computer of a program's simulated build (discpanel-sim), put in use for the
+// whole process: the scenario named by the environment variable `scenarioVariable` (the
+// default scenario when it is unset, empty or unknown), the trace written to the file that
+// `traceVariable` names, and the clock following the wall clock for the program's timers.
+void UseComputerOfEnvironment(const char* scenarioVariable, const char* traceVariable, std::string_view defaultScenario);
+
 }  // namespace vrx::sim

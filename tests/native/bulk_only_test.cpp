@@ -149,6 +149,51 @@ TEST(BulkOnly, TheThirteenCases) {
     }
 }
 
+std::string Describe(const BulkOnlyCase& c) {
+    std::string s = "case " + std::to_string(c.number);
+    if (c.receive) s += ", takes the host's data";
+    if (c.refused) s += ", refused";
+    s += ", moves " + std::to_string(c.dataLength);
+    if (c.stall != Pipe::None) s += c.stall == Pipe::In ? ", stalls bulk-in" : ", stalls bulk-out";
+    if (c.sendsData) s += ", sends the drive's data";
+    return s + ", status " + std::to_string(c.status) + ", residue " + std::to_string(c.residue);
+}
+
+// The decision behind the table above, at the boundaries between the cases (a length one byte
+// either side of the drive's) and where the drive moves no more than kMaxTransfer.
+TEST(BulkOnly, CaseOfAtTheBoundaries) {
+    using enum DataDirection;
+    constexpr std::uint32_t kMax = kMaxTransfer;
+    constexpr std::uint8_t kPhaseError = kCswPhaseError;
+    const char* refused = "refused";
+    const struct {
+        DataPhase host, drive;
+        BulkOnlyCase expected;
+    } cases[] = {
+        {{None, 0}, {None, 0}, {.number = 1}},
+        {{None, 0}, {In, 36}, {.number = 2, .refused = refused, .status = kPhaseError}},
+        {{None, 0}, {Out, 256}, {.number = 3, .refused = refused, .status = kPhaseError}},
+        {{In, 8}, {None, 0}, {.number = 4, .sendsData = true, .residue = 8}},
+        {{In, 37}, {In, 36}, {.number = 5, .dataLength = 36, .sendsData = true, .residue = 37}},
+        {{In, 36}, {In, 36}, {.number = 6, .dataLength = 36, .sendsData = true, .residue = 36}},
+        {{In, kMax + 1}, {In, kMax + 1}, {.number = 6, .dataLength = kMax, .sendsData = true, .residue = kMax + 1}},
+        {{In, 35}, {In, 36}, {.number = 7, .dataLength = 35, .sendsData = true, .status = kPhaseError, .residue = 35}},
+        {{In, 256}, {Out, 256}, {.number = 8, .refused = refused, .stall = Pipe::In, .status = kPhaseError, .residue = 256}},
+        {{Out, 16}, {None, 0}, {.number = 9, .stall = Pipe::Out, .residue = 16}},
+        {{Out, 36}, {In, 36}, {.number = 10, .refused = refused, .stall = Pipe::Out, .status = kPhaseError, .residue = 36}},
+        {{Out, 257}, {Out, 256}, {.number = 11, .receive = true, .dataLength = 256, .residue = 1}},
+        {{Out, 256}, {Out, 256}, {.number = 12, .receive = true, .dataLength = 256}},
+        {{Out, kMax + 1}, {Out, kMax + 1}, {.number = 12, .receive = true, .dataLength = kMax, .residue = 1}},
+        {{Out, 255}, {Out, 256}, {.number = 13, .receive = true, .refused = refused, .status = kPhaseError}},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = Describe(c.expected);
+        EXPECT_EQ(Describe(CaseOf(c.host, c.drive)), expected)
+            << "host " << DirectionName(c.host.direction) << ' ' << c.host.length << ", drive "
+            << DirectionName(c.drive.direction) << ' ' << c.drive.length;
+    }
+}
+
 // The drive gets the data-out it announced, no more, and nothing is kept of a longer transfer.
 TEST(BulkOnly, DataOutReachesTheDrive) {
     CannedDrive drive;

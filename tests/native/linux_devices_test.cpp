@@ -1,11 +1,14 @@
 // Finding the optical drives of a Linux system in sysfs, and discctl's verdict on each, on a
 // fake sysfs tree and the simulated drive at the sg nodes' paths.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/discctl.h"
-#include "cli/doctor.h"
+#include "command/doctor.h"
 #include "command/linux_devices.h"
 #include "sim_fixture.h"
 
@@ -18,8 +21,11 @@ using linux_devices::FindOpticalDevices;
 // A sysfs tree in a temporary folder: SCSI devices with their class entries.
 class FakeSysfs {
 public:
-    FakeSysfs() : root_(fs::temp_directory_path() / ("sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
-        fs::create_directories(root_);
+    // mkdtemp names the folder: test processes run side by side (ctest -j) and must never share one.
+    FakeSysfs() {
+        std::string name = (fs::temp_directory_path() / "sysfs-XXXXXX").string();
+        if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed for " + name);
+        root_ = name;
     }
     ~FakeSysfs() { fs::remove_all(root_); }
 
@@ -90,7 +96,7 @@ TEST(Doctor, Verdicts) {
     };
     struct Case {
         const char* name;
-        cli::DoctorFacts facts;
+        DoctorFacts facts;
         const char* verdict;
         bool supported;
     } cases[] = {
@@ -127,8 +133,8 @@ TEST(Doctor, Verdicts) {
          "supported: sr0 : TALVOREN", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cli::DoctorVerdict(c.facts), c.verdict) << c.name;
-        EXPECT_EQ(cli::DoctorSupported(c.facts), c.supported) << c.name;
+        EXPECT_EQ(DoctorVerdict(c.facts), c.verdict) << c.name;
+        EXPECT_EQ(DoctorSupported(c.facts), c.supported) << c.name;
     }
 }
 
@@ -148,7 +154,7 @@ TEST(Doctor, AccessHintFollowsTheNodesModeAndGroup) {
         {020670, 6, "disk", true},
     };
     for (const Case& c : cases) {
-        const std::string hint = cli::AccessHintFor("/dev/sg0", c.mode, c.gid, c.group);
+        const std::string hint = AccessHintFor("/dev/sg0", c.mode, c.gid, c.group);
         const std::string join = std::string("add your user to the group '") + c.group + "' that owns /dev/sg0 (sudo "
                                  "usermod -aG " + c.group + " $USER, then log in again)";
         EXPECT_EQ(hint == join, c.joinGroup) << hint;
@@ -158,12 +164,12 @@ TEST(Doctor, AccessHintFollowsTheNodesModeAndGroup) {
             EXPECT_EQ(hint.find("-aG root"), std::string::npos) << hint;
         }
     }
-    EXPECT_NE(cli::AccessHintFor("/dev/sg0", 020600, 0, "root").find("(mode 600, group 'root')"), std::string::npos);
+    EXPECT_NE(AccessHintFor("/dev/sg0", 020600, 0, "root").find("(mode 600, group 'root')"), std::string::npos);
     // The package's rule, where it covers the drive, is the way whatever the node's group: it
     // gives the node to the user at the computer, and no group needs joining.
     for (const Case& c : cases) {
-        const std::string hint = cli::AccessHintFor("/dev/sg0", c.mode, c.gid, c.group, true);
-        EXPECT_NE(hint.find(cli::kUdevRuleFile), std::string::npos) << hint;
+        const std::string hint = AccessHintFor("/dev/sg0", c.mode, c.gid, c.group, true);
+        EXPECT_NE(hint.find(kUdevRuleFile), std::string::npos) << hint;
         EXPECT_EQ(hint.find("usermod"), std::string::npos) << hint;
         EXPECT_EQ(hint.find("/etc/udev/rules.d/"), std::string::npos) << hint;
     }
@@ -186,7 +192,7 @@ protected:
         const cli::ParseResult p = cli::ParseArguments(args);
         EXPECT_EQ(p.error, "");
         cli::Console console{out, err, in, false, nullptr, [](std::chrono::milliseconds) {}, [this] {
-                                 std::vector<cli::Candidate> c;
+                                 std::vector<Candidate> c;
                                  for (const auto& d : FindOpticalDevices(sysfs.empty() ? sys.Root() : sysfs))
                                      c.push_back({d.Name(), d.sgName.empty() ? "" : "/dev/" + d.sgName, 0});
                                  return c;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/answers.h"
+#include "command/answers.h"
 #include "command/sgio.h"
 #include "sim_fixture.h"
 
@@ -278,7 +278,7 @@ TEST_F(SgIoBackend, WhyACommandWasNotCarriedOut) {
     for (const auto& c : cases) {
         drive.script = {{c.result, c.answer}};
         EXPECT_FALSE(IssueCommand(request::StopDisc(), nullptr)) << c.name;
-        EXPECT_EQ(cli::DescribeAnswer(CurrentDriveTarget().lastAnswer), c.says) << c.name;
+        EXPECT_EQ(DescribeAnswer(CurrentDriveTarget().lastAnswer), c.says) << c.name;
         drive.script = {{0, Answer(2, 0, 0x08, 18)}, {0, Answer(0)}};
         EXPECT_TRUE(IssueCommand(request::StopDisc(), nullptr)) << c.name;
         EXPECT_EQ(CurrentDriveTarget().lastAnswer.failure, RequestFailure::None) << c.name << ": then carried out";

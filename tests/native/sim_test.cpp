@@ -25,6 +25,11 @@ struct Malformation {
     const char* fault;  // part of the expected message
 };
 
+// Commands a host's optical-drive driver sends, which the drive's programs never do: the seam
+// checks them by the same table of shapes.
+const CommandRequest kReadCapacity{{0x25}, DataDirection::In, 8};
+const CommandRequest kReadOneBlock{{0x28, 0, 0, 0, 0, 0, 0, 0, 1}, DataDirection::In, 2048};
+
 std::vector<Malformation> Malformations() {
     const CommandRequest read = request::ReadFeatureState();
     return {
@@ -75,6 +80,11 @@ std::vector<Malformation> Malformations() {
         {"WRITE BUFFER longer than its CDB", request::ClearErrorCounters(),
          [](auto& h) { h.DataTransferLength = 4; static std::uint8_t b[4]; h.DataBuffer = b; }, "transfer length 4"},
         {"block not zeroed", read, [](auto& h) { h.ScsiStatus = 2; }, "not zeroed"},
+        {"READ CAPACITY of 16 bytes", kReadCapacity, [](auto& h) { h.DataTransferLength = 16; },
+         "READ CAPACITY: transfer length 16, the CDB asks for 8"},
+        {"READ(10) of a block in 512 bytes", kReadOneBlock, [](auto& h) { h.DataTransferLength = 512; },
+         "READ(10): transfer length 512, the CDB asks for 2048"},
+        {"READ(10) byte 10", kReadOneBlock, [](auto& h) { h.Cdb[10] = 1; }, "READ(10): CDB byte 10 beyond"},
     };
 }
 
@@ -82,7 +92,8 @@ class Checker : public SimTest {};
 
 TEST_F(Checker, SoundRequestsPass) {
     for (const CommandRequest& r : {request::Inquiry(), request::ReadFeatureState(), request::WriteSettingsPage(),
-                                    request::StopDisc(), request::ReadDiscInformation(), request::ForceEject()}) {
+                                    request::StopDisc(), request::ReadDiscInformation(), request::ForceEject(),
+                                    kReadCapacity, kReadOneBlock}) {
         Request q(r);
         EXPECT_EQ(sim::CheckRequest(&q.block, sizeof q.block, &q.block, sizeof q.block), "") << HexBytes(r.cdb);
     }

@@ -5,7 +5,8 @@
 
 #include "cli/discctl.h"
 #include "cli/program_sim.h"
-#include "command/trace.h"
+#include "command/trace_reader.h"
+#include "command/tracing_storage.h"
 #include "sim_fixture.h"
 
 namespace vrx::testing {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emu/translator.h"
+#include "sim/shapes.h"
 #include "sim/sim.h"
 
 namespace vrx::emu {
@@ -308,6 +309,39 @@ TEST(Translator, IntentFromTheCdb) {
         EXPECT_EQ(intent.direction, c.direction) << c.name;
         EXPECT_EQ(intent.length, c.length) << c.name;
         EXPECT_EQ(intent.known, c.known) << c.name;
+    }
+}
+
+// The table of command shapes lists what the drive answers, and nothing else: the device model
+// answers exactly the rows the drive owns (behind every door, the seam's too), and through the
+// kernel's doors the MMC personality adds exactly the host's rows. A command answered without
+// a row would be unknown to the USB door, which takes what a command moves from the table.
+TEST(Translator, AnswersTheRowsOfTheTableAndNoOther) {
+    auto known = [](std::uint8_t status, const SenseCode& sense) { return !(status == 2 && sense == kInvalidOpcode); };
+    const Millis now{10000};  // any disc has spun up
+    const Cdb testUnitReady{};
+    for (int code = 0; code < 256; ++code) {
+        const auto opcode = static_cast<std::uint8_t>(code);
+        const sim::CommandShape* shape = sim::ShapeOf(opcode);
+        const bool driveOwns = shape && shape->owner == sim::Owner::Drive;
+        const std::string name = "operation code " + HexBytes(&opcode, 1);
+        const Cdb cdb{opcode};
+        Bytes buffer(64);
+        const sim::Command command{cdb, shape ? shape->direction : DataDirection::In, buffer.data(), 64, now};
+
+        sim::VrxDrive model{sim::VrxConfig{}};
+        model.Execute({testUnitReady, DataDirection::None, nullptr, 0, now});  // the power-on attention
+        const sim::Outcome byModel = model.Execute(command);
+        EXPECT_EQ(known(byModel.status, byModel.sense), driveOwns) << name << ": the VRX-K210's model";
+        sim::OtherDevice other(sim::InquiryText{0x05, "OPTIWARE", "DVD-RW DW-880", "2.10", ""}, "XLB 2209 USB3");
+        const sim::Outcome byOther = other.Execute(command);
+        EXPECT_FALSE(known(byOther.status, byOther.sense) && !driveOwns) << name << ": another device";
+
+        sim::VrxDrive drive{sim::VrxConfig{}};
+        Translator door(drive, {});
+        door.Serve(Bytes{0x00, 0, 0, 0, 0, 0}, {}, 0, now);
+        const Answer answer = Send(door, Bytes(cdb.begin(), cdb.end()), 64, now);
+        EXPECT_EQ(known(answer.status, answer.sense), shape != nullptr) << name << ": through the kernel's doors";
     }
 }
 

@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <utility>
 
-#include "command/trace.h"
+#include "command/trace_reader.h"
+#include "tests/realstack/trace_files.h"
 
 namespace vrx::realstack {
 
 namespace {
-
-// How many unreadable entries a report lists before it stops.
-constexpr std::size_t kUnreadableShown = 10;
 
 struct Side {
     std::vector<TraceEntry> commands;
@@ -23,7 +21,7 @@ Side Commands(std::string_view text, const std::string& name, const std::optiona
     Side side;
     for (const TraceRecord& r : ReadTrace(text)) {
         if (!r.entry) {
-            side.unreadable.push_back(name + ":" + std::to_string(r.line) + ": " + r.text.substr(0, r.text.find('\n')));
+            side.unreadable.push_back(UnreadableEntry(name, r));
             continue;
         }
         const TraceEntry& e = *r.entry;
@@ -75,17 +73,11 @@ Comparison CompareTraces(std::string_view driveTrace, std::string_view otherTrac
     Side drive = Commands(driveTrace, driveName, std::nullopt);
     Side other = Commands(otherTrace, otherName, options.device);
 
-    Comparison result;
     std::vector<std::string> unreadable = drive.unreadable;
     unreadable.insert(unreadable.end(), other.unreadable.begin(), other.unreadable.end());
-    if (!unreadable.empty()) {
-        result.exitCode = 2;
-        result.report = "cannot compare: " + std::to_string(unreadable.size()) +
-                        (unreadable.size() == 1 ? " entry cannot" : " entries cannot") + " be read\n";
-        for (std::size_t i = 0; i < unreadable.size() && i < kUnreadableShown; ++i) result.report += unreadable[i] + "\n";
-        return result;
-    }
+    if (!unreadable.empty()) return {2, UnreadableReport("compare", unreadable)};
 
+    Comparison result;
     int kernelCount = 0;
     const std::vector<std::string> a = Texts(WithoutKernel(drive.commands, options, kernelCount), options);
     const std::vector<std::string> b = Texts(other.commands, options);

@@ -1,23 +1,9 @@
 // compare-traces: see compare_traces.h and kCompareUsage.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "tests/realstack/compare_traces.h"
-
-namespace {
-
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream s;
-    s << file.rdbuf();
-    text = s.str();
-    return !file.bad();
-}
-
-}  // namespace
+#include "tests/realstack/trace_files.h"
 
 int main(int argc, char** argv) {
     using namespace vrx::realstack;
@@ -29,10 +15,12 @@ int main(int argc, char** argv) {
     const auto& line = std::get<CompareCommandLine>(parsed);
     std::string drive, other;
     for (const auto& [path, text] : {std::pair{&line.driveTrace, &drive}, std::pair{&line.otherTrace, &other}}) {
-        if (!ReadFile(*path, *text)) {
+        auto read = ReadTraceFile(*path);
+        if (!read) {
             std::fprintf(stderr, "compare-traces: cannot read %s\n", path->c_str());
             return 2;
         }
+        *text = std::move(*read);
     }
     const Comparison result = CompareTraces(drive, other, line.options, line.driveTrace, line.otherTrace);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);

@@ -84,6 +84,9 @@ TEST_P(PanelFaults, EndsAsItMust) {
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Main(), IDC_DRIVE_BOX)));
             EXPECT_FALSE(computer.MediaNotificationOff('E')) << "notification on again";
         } else if (action == "status-poll") {
+            // The test's ticks alone: the page's own timer would add one whenever a real second
+            // passes, which on a busy machine it does.
+            KillTimer(Status()->Handle(), 0);
             ClickTab(1);
             Ticks(Status(), 4);
             shown = ItemText(Status()->Handle(), IDC_GRADE_TEXT);

@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "tests/native/sim_fixture.h"
+#include "tests/page_cases.h"
 
 namespace panel_test {
 namespace {
@@ -45,6 +46,34 @@ protected:
 
 constexpr vrx::sim::DriveSettingsState kQuietOffPerfect{0, 1, 0xFE, 0x01, false};
 constexpr vrx::sim::DriveSettingsState kFactory{2, 0, 0, 0, false};
+
+// ---- the clicks of the table the Qt pages are held to as well ---------------------------
+
+TEST_F(Pages, ClicksOfTheSharedTable) {
+    for (const page_cases::Click& c : page_cases::Clicks()) {
+        SCOPED_TRACE(c.name);
+        // A fresh window on a fresh drive: the save box, say, belongs to the page.
+        if (dlg) DestroyWindow(dlg->Handle());
+        dlg.reset();
+        Pump();
+        computer.Detach('E');
+        StartWith(c.drive);
+        const int tab = static_cast<int>(c.tab);
+        ClickTab(tab);
+        ASSERT_TRUE(Enabled(Page(tab), c.control));
+        computer.ClearTrace();
+        std::vector<int> answers;
+        for (bool ok : c.answers) answers.push_back(ok ? IDOK : IDCANCEL);
+        const auto boxes = AnsweringMessageBoxes(answers, [&] { Click(Page(tab), c.control); });
+        ASSERT_EQ(boxes.size(), c.questions.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].text, ui::LoadText(c.questions[i]));
+            EXPECT_EQ(boxes[i].caption, L"discpanel");
+            EXPECT_TRUE(boxes[i].hadOk && boxes[i].hadCancel && boxes[i].exclamation);
+        }
+        EXPECT_EQ(page_cases::Lines(computer), c.sent);
+    }
+}
 
 // ---- Setting page ----------------------------------------------------------------------
 

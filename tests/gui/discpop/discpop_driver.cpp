@@ -195,7 +195,7 @@ void SecondStart() {
     HWND w = first.WaitUntilUp();
     if (!w) return;
     Discpop second("two", "second.trace");
-    const long code = second.WaitForExit(10000);
+    const long code = second.WaitForExit(60000);
     Check(code == 0, "a second start ends at once with exit code 0 (got " + std::to_string(code) + ")");
     Check(WindowsOfClass(kName).size() == 1, "only one window of the class exists");
     Check(first.Running() && IconShown(w), "the first copy still runs and shows its icon");

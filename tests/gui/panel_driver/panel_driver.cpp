@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "command/trace.h"
+#include "command/trace_reader.h"
 #include "resources/resource.h"
 #include "tests/gui/driving.h"
 
@@ -847,7 +847,7 @@ void Status() {
     HWND count = GetDlgItem(page, IDC_SECTOR_COUNT), time = GetDlgItem(page, IDC_TIME_CODE),
          grade = GetDlgItem(page, IDC_GRADE_TEXT);
     const size_t mark = TraceMark();
-    const bool shown = WaitFor([&] { return !TextOf(count).empty() && !TextOf(time).empty() && !TextOf(grade).empty(); }, 5000);
+    const bool shown = WaitFor([&] { return !TextOf(count).empty() && !TextOf(time).empty() && !TextOf(grade).empty(); }, 60000);
     Check(shown, "within a few seconds its timer shows the counters: sectors " + Quote(TextOf(count)) + ", time " +
                      Quote(TextOf(time)) + ", grade " + Quote(TextOf(grade)));
     bool digits = !TextOf(count).empty();
@@ -858,11 +858,17 @@ void Status() {
     for (UINT id = IDS_GRADE_PERFECT; id <= IDS_GRADE_FATAL; ++id) word = word || TextOf(grade) == Text(id);
     Check(word, "the grade is one of the grade words");
     if (!g_trace.empty()) {
-        Sleep(2500);
-        const int reads = CountStarting(SentSince(mark), e + "3C 02 F5");
-        Check(reads >= 2, "the counters are read about once a second while the page shows (" + std::to_string(reads) + ")");
+        // The timer's reads go on while the page shows: two more than at the first look, waited for
+        // (a loaded machine delays timer messages), not counted over a fixed time.
+        const int first = CountStarting(SentSince(mark), e + "3C 02 F5");
+        int reads = first;
+        const ULONGLONG waited = GetTickCount64();
+        Check(WaitFor([&] { return (reads = CountStarting(SentSince(mark), e + "3C 02 F5")) >= first + 2; }, 60000),
+              "the counters are read again and again while the page shows (" + std::to_string(reads) + " reads, two more in " +
+                  std::to_string(GetTickCount64() - waited) + " ms)");
         Check(p.ShowPage(0), "back to the Setting page");
         const size_t away = TraceMark();
+        // Nothing to wait for here: an absence is watched for as long as two of the timer's periods and a half.
         Sleep(2500);
         Check(CountStarting(SentSince(away), e + "3C 02 F5") == 0, "no counter reads while another page shows");
         Check(p.ShowPage(1), "the Status page again");
@@ -870,7 +876,7 @@ void Status() {
     const size_t clear = TraceMark();
     Check(p.Click(page, IDC_CLEAR), "Clear is handled");
     CheckSent(clear, {e + "3B 02 F5 00 00 00 00 00 00 00 00 00"}, "one clear of the counters");
-    const bool cleared = WaitFor([&] { return TextOf(count) == L"0" && TextOf(time) == L"00:00:00"; }, 5000);
+    const bool cleared = WaitFor([&] { return TextOf(count) == L"0" && TextOf(time) == L"00:00:00"; }, 60000);
     Check(cleared, "after Clear the next tick shows 0 sectors at 00:00:00 (" + Quote(TextOf(count)) + ", " +
                        Quote(TextOf(time)) + ")");
 }

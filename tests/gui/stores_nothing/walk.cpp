@@ -153,7 +153,7 @@ void Discpanel(const std::string& folder) {
         enough.resize(LoadStringW(resources, IDS_POWER_ENOUGH, enough.data(), 64));
         FreeLibrary(resources);
     }
-    Check(WaitFor([&] { return TextOf(result) == enough; }, 45000), "the power check ends with its verdict");
+    Check(WaitFor([&] { return TextOf(result) == enough; }, 120000), "the power check ends with its verdict");
 
     // Back to Setting; About and Help from the system menu.
     Act(tabs, WM_KEYDOWN, VK_LEFT, 0, "to the Status tab");

@@ -1,11 +1,11 @@
-// What a drive answered, in words for discctl's messages.
+// What a drive answered, in words for the programs' messages.
 #pragma once
 
 #include <string>
 
 #include "command/commands.h"
 
-namespace vrx::cli {
+namespace vrx {
 
 // A failed command's answer with its sense key, ASC and ASCQ:
 //   "the drive refused: illegal request, invalid command operation code (5/20/00)";
@@ -17,4 +17,4 @@ std::string DescribeAnswer(const CommandAnswer& answer);
 // The sense key and, where known, the meaning of ASC and ASCQ: "not ready, medium not present".
 std::string SenseWords(const SenseCode& sense);
 
-}  // namespace vrx::cli
+}  // namespace vrx

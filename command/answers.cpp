@@ -1,9 +1,9 @@
-#include "cli/answers.h"
+#include "command/answers.h"
 
 #include <cstdio>
 #include <string>
 
-namespace vrx::cli {
+namespace vrx {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string DescribeAnswer(const CommandAnswer& a) {
     return "the drive refused: " + SenseWords(a.sense) + " (" + code + ")";
 }
 
-}  // namespace vrx::cli
+}  // namespace vrx

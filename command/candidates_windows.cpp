@@ -1,6 +1,6 @@
-#include "cli/candidates.h"
+#include "command/candidates.h"
 
-namespace vrx::cli {
+namespace vrx {
 
 std::vector<Candidate> SystemCandidates() { return LetterCandidates(); }
 
@@ -11,4 +11,4 @@ std::string NoDriveHint() {
            "letter in File Explorer.";
 }
 
-}  // namespace vrx::cli
+}  // namespace vrx

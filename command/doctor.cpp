@@ -1,10 +1,10 @@
-#include "cli/doctor.h"
+#include "command/doctor.h"
 
 #include <cstdio>
 
-#include "cli/answers.h"
+#include "command/answers.h"
 
-namespace vrx::cli {
+namespace vrx {
 
 namespace {
 
@@ -44,6 +44,15 @@ std::string PrintableText(const std::string& text) {
 }
 
 bool DoctorSupported(const DoctorFacts& f) { return f.probe.opened && IsSupportedIdentity(f.probe.identity); }
+
+DoctorFacts Examine(const Candidate& c, bool withLabel, bool withAccessHint) {
+    DoctorFacts facts{c, {}, {}, {}};
+    if (c.path.empty()) return facts;
+    facts.probe = ProbeDevice(c.path);
+    if (withLabel && DoctorSupported(facts)) facts.label = ReadDriveLabelAt(c.path, c.name);
+    if (withAccessHint && facts.probe.openFailure == OpenFailure::AccessDenied) facts.accessHint = AccessHint(c.path);
+    return facts;
+}
 
 std::string DoctorVerdict(const DoctorFacts& f) {
     const std::string& path = f.candidate.path;
@@ -89,4 +98,4 @@ std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, 
            "(sudo usermod -aG cdrom $USER, then log in again)";
 }
 
-}  // namespace vrx::cli
+}  // namespace vrx

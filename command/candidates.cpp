@@ -1,8 +1,10 @@
-#include "cli/candidates.h"
+#include "command/candidates.h"
 
 #include "command/commands.h"
 
-namespace vrx::cli {
+namespace vrx {
+
+bool OpenCandidate(const Candidate& c) { return c.letter ? OpenDrive(c.letter) : OpenDevice(c.path); }
 
 std::vector<Candidate> LetterCandidates() {
     std::vector<Candidate> letters;
@@ -10,4 +12,4 @@ std::vector<Candidate> LetterCandidates() {
     return letters;
 }
 
-}  // namespace vrx::cli
+}  // namespace vrx

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "cli/candidates.h"
+#include "command/candidates.h"
 #include "command/commands.h"
 
-namespace vrx::cli {
+namespace vrx {
 
 struct DoctorFacts {
     Candidate candidate;
@@ -28,6 +28,11 @@ std::string PrintableText(const std::string& text);
 // True when the verdict says the drive is supported.
 bool DoctorSupported(const DoctorFacts& facts);
 
+// Probes the candidate and leaves it closed: for a supported drive also its label when
+// `withLabel` (one more command), and for a node this user may not open what to do about it
+// when `withAccessHint` (what the system allows says nothing about the simulated drive).
+DoctorFacts Examine(const Candidate& candidate, bool withLabel, bool withAccessHint);
+
 // What a user who may not open the node at `path` can do. When the discctl package's udev rule
 // is installed and covers the device (a VRX-K210 by the INQUIRY strings that sysfs shows), that
 // rule is the way: it gives the node to the user logged in at the computer itself. Otherwise it
@@ -40,4 +45,4 @@ std::string AccessHintFor(const std::string& path, unsigned mode, unsigned gid, 
 // The udev rule of the discctl package, where it installs it.
 inline constexpr char kUdevRuleFile[] = "/usr/lib/udev/rules.d/70-vrx-k210.rules";
 
-}  // namespace vrx::cli
+}  // namespace vrx

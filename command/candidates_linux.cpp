@@ -2,11 +2,11 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "cli/candidates.h"
-#include "cli/doctor.h"
+#include "command/candidates.h"
+#include "command/doctor.h"
 #include "command/linux_devices.h"
 
-namespace vrx::cli {
+namespace vrx {
 
 std::vector<Candidate> SystemCandidates() {
     std::vector<Candidate> candidates;
@@ -52,4 +52,4 @@ std::string NoDriveHint() {
            "it was plugged in.";
 }
 
-}  // namespace vrx::cli
+}  // namespace vrx
