@@ -261,7 +261,8 @@ int Session::Set() {
     // Both at once would need quiet=off and realtime=on asked together, which the arguments refuse.
     const bool quietForced = RealTimeNeedsQuiet(change);
     const bool realTimeRefused = QuietOffEndsRealTime(change);
-    SendSettingWrites(WritesFor(asked, ch.save, quietForced, realTimeRefused));
+    if (!SendSettingWrites(WritesFor(asked, ch.save, quietForced, realTimeRefused)))
+        return DriveFailed("did not take the settings");
     std::vector<std::string> alsoChanged;
     if (quietForced) alsoChanged.push_back("quiet");
     if (realTimeRefused) alsoChanged.push_back("realtime");
@@ -421,7 +422,8 @@ int Session::Run() {
         case Action::PowerTest: return PowerTest();
         case Action::Defaults:
             if (!Confirm("Reset all of the settings to the factory default. OK?")) return NotConfirmed("defaults");
-            RestoreFactoryDefaults();
+            if (!RestoreFactoryDefaults())
+                return DriveFailed("did not take the factory settings");
             return Get();
         default:
             return kExitUsage;

@@ -78,6 +78,8 @@ std::string DescribeAnswer(const CommandAnswer& a) {
             default: return "the request was not carried out (the drive did not answer, or the system refused it)";
         }
     }
+    if (a.IsShort())
+        return "the drive answered " + std::to_string(a.transferred) + " of " + std::to_string(a.needed) + " bytes";
     if (a.scsiStatus != 0x02) {
         std::snprintf(code, sizeof code, "%02X", a.scsiStatus);
         return std::string("the drive answered with status ") + code + " (" + StatusWords(a.scsiStatus) + ")";

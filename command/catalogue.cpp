@@ -45,7 +45,11 @@ CommandRequest WriteBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32
     return Buffer(0x3B, DataDirection::Out, mode, bufferId, offset, length);
 }
 
-CommandRequest ReadBuffer(const VendorBufferAccess& a) { return ReadBuffer(a.mode, a.bufferId, a.offset, a.length); }
+CommandRequest ReadBuffer(const VendorBufferAccess& a) {
+    CommandRequest r = ReadBuffer(a.mode, a.bufferId, a.offset, a.length);
+    r.needed = a.needed;
+    return r;
+}
 CommandRequest WriteBuffer(const VendorBufferAccess& a) { return WriteBuffer(a.mode, a.bufferId, a.offset, a.length); }
 
 CommandRequest Inquiry() {
@@ -54,6 +58,7 @@ CommandRequest Inquiry() {
     r.cdb[4] = 0xFE;
     r.direction = DataDirection::In;
     r.length = 0xFE;
+    r.needed = 5;  // up to the additional length; what more is read depends on it (InquiryBytesNeeded)
     return r;
 }
 

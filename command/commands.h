@@ -5,10 +5,13 @@
 // Conventions:
 // - Operations return true when the drive answered with SCSI status 0. After false the
 //   reason is in CurrentDriveTarget().lastStatus, and the answer itself in .lastAnswer.
-// - Every read goes into a buffer zeroed first, so a drive that does not answer reads as
-//   zeros (features off, counters 0). Data that arrives with any status other than GOOD is
-//   never used: IssueCommand leaves such a buffer zero-filled. Of a GOOD answer only the
-//   bytes the drive sent count: past the transferred length the buffer is zero-filled too.
+// - Every read goes into a buffer zeroed first. Data that arrives with any status other than
+//   GOOD is never used: IssueCommand leaves such a buffer zero-filled. Of a GOOD answer only
+//   the bytes the drive sent count: past the transferred length the buffer is zero-filled too.
+// - Each decoder of an answer states how many bytes it reads (CommandRequest::needed). A GOOD
+//   answer that moved fewer is a failed command, never zeros taken for values; so is a request
+//   that the system hands back as carried out, with nothing moved, once the whole time-out
+//   has passed (a time-out it did not report).
 // - Multi-byte numbers in the drive's buffers are most significant byte first.
 // - Nothing here prints or throws.
 #pragma once
@@ -58,6 +61,10 @@ struct CommandAnswer {
     std::uint8_t scsiStatus = 0;  // 0x02 CHECK CONDITION, 0x08 BUSY, ...
     SenseCode sense;              // all zero when the drive sent none
     RequestFailure failure = RequestFailure::None;  // why, when not carried out
+    // A GOOD answer shorter than its reader needs: the data bytes it moved and those needed
+    // (both 0 for every other answer).
+    std::uint32_t transferred = 0, needed = 0;
+    bool IsShort() const { return carriedOut && scsiStatus == 0 && transferred < needed; }
     bool operator==(const CommandAnswer&) const = default;
 };
 
@@ -66,11 +73,13 @@ enum class DataDirection : std::uint8_t { Out = 0, In = 1, None = 2 };
 
 using Cdb = std::array<std::uint8_t, 12>;
 
-// One command as a plain value: 12 CDB bytes, direction and transfer length in bytes.
+// One command as a plain value: 12 CDB bytes, direction and transfer length in bytes, and of a
+// data-in answer the bytes that its reader decodes (0: none are read).
 struct CommandRequest {
     Cdb cdb{};
     DataDirection direction = DataDirection::None;
     std::uint32_t length = 0;
+    std::uint32_t needed = 0;
 };
 
 // The one process-wide record of the drive that commands go to.
@@ -81,6 +90,7 @@ struct DriveTarget {
     DeviceHandle notification;      // open while media-change notification is off
     CommandStatus lastStatus = CommandStatus::NoSense;  // meaningful right after a false
     CommandAnswer lastAnswer;                           // likewise
+    std::uint32_t lastTransferred = 0;  // data bytes of the last answer taken as GOOD (0 after a false)
 };
 
 const DriveTarget& CurrentDriveTarget();
@@ -106,12 +116,33 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 
 // Sends one command to the drive in DriveTarget. `buffer` holds `length` bytes (may be null
 // when length is 0). True when the drive answered with SCSI status 0. A request that could
-// not be carried out (no handle open, the system refused it) returns false with OtherError.
-// After false, a data-in buffer holds `length` zero bytes: whatever the system put there
-// with a failed command (an earlier command's bytes, on some systems) is not the drive's
-// answer. After true, the bytes past the transferred length are zero, for the same reason.
+// not be carried out (no handle open, the system refused it, the time-out ran out, the drive
+// is gone: kGoneChecks) returns false with OtherError, and lastAnswer says why. So does a
+// request that the system hands back as carried out with status 0 and nothing transferred
+// when the whole time-out has passed (kHiddenTimeoutSlack): some systems report a time-out so
+// (Wine on a USB drive), and a no-data command would otherwise look done. After false, a
+// data-in buffer holds `length` zero bytes: whatever the system put there with a failed
+// command (an earlier command's bytes, on some systems) is not the drive's answer. After
+// true, the bytes past the transferred length (lastTransferred) are zero, for the same reason.
 bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer);
+// The same, and a data-in answer must hold the `needed` bytes that its reader decodes: a GOOD
+// answer with fewer is a failed command (OtherError; lastAnswer.IsShort() with both counts).
 bool IssueCommand(const CommandRequest& request, void* buffer);
+
+// A request that failed for no reason given, or a read that brought nothing, is checked for a
+// drive that has gone (unplugged during the command): its path is tried again, up to this many
+// more times, this far apart, before the failure stays as it was.
+inline constexpr int kGoneChecks = 5;
+inline constexpr std::chrono::milliseconds kGoneCheckPause{200};
+
+// How much earlier than the time-out an empty "carried out" may come back and still be taken
+// for the time-out: the system's timer may fire up to a tick of its clock early against ours.
+inline constexpr std::chrono::milliseconds kHiddenTimeoutSlack{20};
+
+// Takes the GOOD answer of the last command (lastTransferred bytes) for a reader that decodes
+// `needed` bytes of it: true when it holds them; otherwise the command counts as failed, as
+// IssueCommand with `needed` does, and the `length` bytes of `buffer` are zeroed.
+bool AnswerHolds(std::uint32_t needed, void* buffer, std::uint32_t length);
 
 // The pass-through block (passthrough.h) of one command, exactly as IssueCommand sends it.
 struct PassThroughBlock;
@@ -139,23 +170,35 @@ inline constexpr std::uint8_t kMaintenanceBuffer = 0xE6;
 inline constexpr std::uint32_t kPowerTestOffset = 0x010000;
 inline constexpr std::uint32_t kForceEjectOffset = 0x020000;
 
-// Where one READ BUFFER or WRITE BUFFER of the catalogue goes: mode, buffer, offset, length.
+// The bytes of each answer that its decoder reads (the fields up to the last one it uses):
+// the bridge identity's text (bytes 16 to 31), the state block's (FeatureState, up to byte 40),
+// the three counters and the power test's value. INQUIRY's depend on its additional length
+// (InquiryBytesNeeded).
+inline constexpr std::uint32_t kIdentityBytesRead = 32;
+inline constexpr std::uint32_t kFeatureStateBytesRead = 41;
+inline constexpr std::uint32_t kErrorCounterBytesRead = 12;
+inline constexpr std::uint32_t kPowerTestBytesRead = 8;
+
+// Where one READ BUFFER or WRITE BUFFER of the catalogue goes: mode, buffer, offset, length,
+// and of a read the bytes its decoder needs.
 struct VendorBufferAccess {
     std::uint8_t mode, bufferId;
     std::uint32_t offset, length;
+    std::uint32_t needed = 0;
 };
-inline constexpr VendorBufferAccess kIdentityRead{2, kIdentityBuffer, 0, 48};
-inline constexpr VendorBufferAccess kFeatureStateRead{1, kFeatureStateBuffer, 0, 256};
+inline constexpr VendorBufferAccess kIdentityRead{2, kIdentityBuffer, 0, 48, kIdentityBytesRead};
+inline constexpr VendorBufferAccess kFeatureStateRead{1, kFeatureStateBuffer, 0, 256, kFeatureStateBytesRead};
 inline constexpr VendorBufferAccess kSettingsPageWrite{1, kSettingsPageBuffer, 0, 256};
-inline constexpr VendorBufferAccess kErrorCountersRead{2, kErrorCounterBuffer, 0, 32};
+inline constexpr VendorBufferAccess kErrorCountersRead{2, kErrorCounterBuffer, 0, 32, kErrorCounterBytesRead};
 inline constexpr VendorBufferAccess kErrorCountersClear{2, kErrorCounterBuffer, 0, 0};
 inline constexpr VendorBufferAccess kPowerTestStart{2, kMaintenanceBuffer, kPowerTestOffset, 0};
-inline constexpr VendorBufferAccess kPowerTestRead{2, kMaintenanceBuffer, kPowerTestOffset, 8};
+inline constexpr VendorBufferAccess kPowerTestRead{2, kMaintenanceBuffer, kPowerTestOffset, 8, kPowerTestBytesRead};
 inline constexpr VendorBufferAccess kForceEjectWrite{2, kMaintenanceBuffer, kForceEjectOffset, 0};
 
-// ReadVendorBuffer / WriteVendorBuffer of one catalogue access; `buffer` holds its length.
+// ReadVendorBuffer / WriteVendorBuffer of one catalogue access; `buffer` holds its length. A
+// read fails also when the answer is shorter than the access needs.
 inline bool ReadVendorBuffer(const VendorBufferAccess& a, void* buffer) {
-    return ReadVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer);
+    return ReadVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer) && AnswerHolds(a.needed, buffer, a.length);
 }
 inline bool WriteVendorBuffer(const VendorBufferAccess& a, const void* buffer) {
     return WriteVendorBuffer(a.mode, a.bufferId, a.offset, a.length, buffer);
@@ -199,8 +242,13 @@ struct FoundDrive {
 };
 std::vector<FoundDrive> FindSupportedDrives();
 
-// Standard INQUIRY (254 bytes) into a zeroed 256-byte buffer.
+// Standard INQUIRY (254 bytes) into a zeroed 256-byte buffer. False also when the answer is
+// shorter than InquiryBytesNeeded of it.
 bool ReadInquiryData(std::array<std::uint8_t, 256>& buffer);
+// The bytes of an INQUIRY answer that the decoders below read: up to the end of the model text
+// (byte 47), but no further than the answer's own length (its additional length, byte 4, plus
+// 5), and at least the 5 bytes that carry that length.
+std::uint32_t InquiryBytesNeeded(const std::array<std::uint8_t, 256>& inquiry);
 
 // Pure decoders behind the operations above.
 std::string IdentityText(const std::array<std::uint8_t, 256>& identityBlock);
@@ -251,8 +299,12 @@ using SettingsPage = std::array<std::uint8_t, 256>;
 SettingsPage ExactRipPage(ExactRipMode mode, bool realTime, bool save);
 SettingsPage EjectAtPowerOnPage(bool on);
 
+// False, with the state all zeros, when the drive did not answer with the bytes decoded.
 bool ReadFeatureState(FeatureState& state);
 QuietMode GetQuietMode();
+// The writes do not judge the drive's answer: one it refuses still returns true, and reading
+// the state again shows what it took. False only when a request was not carried out (the
+// time-out ran out, the drive is gone, the system refused it); a sequence stops there.
 bool SetQuietMode(QuietMode mode, bool save);
 bool SetQuietModeAlt(QuietMode mode);
 bool SetExactRipMode(ExactRipMode mode, bool realTime, bool save);
@@ -268,7 +320,8 @@ struct DriveSettings {
     bool ejectAtPowerOn = false;
 };
 DriveSettings SettingsFromState(const FeatureState& state);
-void ApplySettings(const DriveSettings& settings, bool save);
+// Sends the writes of the settings (SendSettingWrites); false as that returns false.
+bool ApplySettings(const DriveSettings& settings, bool save);
 
 // The rule that settings changes keep, the Setting page's and `discctl set`'s alike:
 // real-time ExactRip needs the quiet-drive feature. `was*` is the drive as last read, the
@@ -297,7 +350,11 @@ struct SettingWrites {
 // real-time flag (SetQuietMode only; the alternate code keeps the mode asked for);
 // realTimeRefused: the real-time flag goes off.
 SettingWrites WritesFor(const DriveSettings& asked, bool save, bool quietForced, bool realTimeRefused);
-void SendSettingWrites(const SettingWrites& writes);
+// Sends the four, in order. A write that the drive refuses does not stop the others (what the
+// drive took shows when it is read again); one that was not carried out (the time-out ran
+// out, the drive is gone) does: false then, with the reason in lastAnswer, and nothing more
+// is sent. RestoreFactoryDefaults does the same with its writes.
+bool SendSettingWrites(const SettingWrites& writes);
 
 // ---------------------------------------------------------------------------------------
 // Status and maintenance commands
@@ -311,6 +368,7 @@ struct ErrorCounters {
 ErrorCounters DecodeErrorCounters(const std::array<std::uint8_t, 256>& block);
 std::uint32_t DecodePowerTestResult(const std::array<std::uint8_t, 8>& block);
 
+// False when the drive did not answer with the counters; they are 0 then, not to be shown.
 bool ReadErrorCounters(ErrorCounters& counters);
 bool ClearErrorCounters();
 bool StopDisc();

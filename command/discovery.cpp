@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "command/commands.h"
 
 namespace vrx {
@@ -36,7 +38,15 @@ bool IsSupportedIdentity(std::string_view identity) {
     return false;
 }
 
-bool ReadInquiryData(Block& buffer) { return IssueCommand(request::Inquiry(), buffer.data()); }
+std::uint32_t InquiryBytesNeeded(const Block& inquiry) {
+    constexpr std::uint32_t kModelEnd = 48;
+    return std::min<std::uint32_t>(5 + inquiry[4], kModelEnd);
+}
+
+bool ReadInquiryData(Block& buffer) {
+    return IssueCommand(request::Inquiry(), buffer.data()) &&
+           AnswerHolds(InquiryBytesNeeded(buffer), buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+}
 
 namespace {
 

@@ -16,8 +16,12 @@ struct ExactRipBytes {
 // Indexed by ExactRipMode: page bytes 2, 3 and 4.
 constexpr ExactRipBytes kExactRipBytes[] = {{0x00, 0x00, 0x00}, {0x01, 0xFE, 0x01}, {0x01, 0x08, 0x40}};
 
+// A setting write's outcome as the sequences take it: the drive's answer is not judged (reading
+// the state again shows what it took), but a request not carried out ends the sequence.
+bool CarriedOut(bool good) { return good || CurrentDriveTarget().lastAnswer.carriedOut; }
+
 bool SendSettingsPage(const SettingsPage& page) {
-    return WriteVendorBuffer(kSettingsPageWrite, page.data());
+    return CarriedOut(WriteVendorBuffer(kSettingsPageWrite, page.data()));
 }
 
 }  // namespace
@@ -72,41 +76,27 @@ QuietMode GetQuietMode() {
     return DecodeQuietMode(state);
 }
 
-// The setting writes do not look at their results: the caller reads the drive back.
-bool SetQuietMode(QuietMode mode, bool save) {
-    IssueCommand(request::SetQuietMode(mode, save), nullptr);
-    return true;
-}
+bool SetQuietMode(QuietMode mode, bool save) { return CarriedOut(IssueCommand(request::SetQuietMode(mode, save), nullptr)); }
 
-bool SetQuietModeAlt(QuietMode mode) {
-    IssueCommand(request::SetQuietModeAlt(mode), nullptr);
-    return true;
-}
+bool SetQuietModeAlt(QuietMode mode) { return CarriedOut(IssueCommand(request::SetQuietModeAlt(mode), nullptr)); }
 
 bool SetExactRipMode(ExactRipMode mode, bool realTime, bool save) {
-    SendSettingsPage(ExactRipPage(mode, realTime, save));
-    return true;
+    return SendSettingsPage(ExactRipPage(mode, realTime, save));
 }
 
-bool SetEjectAtPowerOn(bool on) {
-    SendSettingsPage(SettingsPage{});
-    SendSettingsPage(EjectAtPowerOnPage(on));
-    return true;
-}
+bool SetEjectAtPowerOn(bool on) { return SendSettingsPage(SettingsPage{}) && SendSettingsPage(EjectAtPowerOnPage(on)); }
 
 bool RestoreFactoryDefaults() {
-    SetQuietMode(QuietMode::Quiet, true);
-    SetExactRipMode(ExactRipMode::Off, false, true);
-    SetEjectAtPowerOn(false);
-    return true;
+    return SetQuietMode(QuietMode::Quiet, true) && SetExactRipMode(ExactRipMode::Off, false, true) &&
+           SetEjectAtPowerOn(false);
 }
 
 DriveSettings SettingsFromState(const FeatureState& state) {
     return {DecodeQuietMode(state), GetExactRipMode(state), state.RealTimeOn(), state.EjectAtPowerOn()};
 }
 
-void ApplySettings(const DriveSettings& settings, bool save) {
-    SendSettingWrites(WritesFor(settings, save, false, false));
+bool ApplySettings(const DriveSettings& settings, bool save) {
+    return SendSettingWrites(WritesFor(settings, save, false, false));
 }
 
 }  // namespace vrx

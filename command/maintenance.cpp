@@ -23,9 +23,9 @@ std::uint32_t DecodePowerTestResult(const std::array<std::uint8_t, 8>& block) {
 
 bool ReadErrorCounters(ErrorCounters& counters) {
     std::array<std::uint8_t, 256> block{};
-    ReadVendorBuffer(kErrorCountersRead, block.data());
+    const bool answered = ReadVendorBuffer(kErrorCountersRead, block.data());
     counters = DecodeErrorCounters(block);
-    return true;
+    return answered;
 }
 
 bool ClearErrorCounters() { return WriteVendorBuffer(kErrorCountersClear, nullptr); }
@@ -47,10 +47,11 @@ bool IsDiscPresent() {
     }
 }
 
+// An INQUIRY that did not come back whole names no maker either: the bus-power check takes
+// that for a drive that has dropped off.
 bool IsMakerDrive() {
     std::array<std::uint8_t, 256> inquiry{};
-    ReadInquiryData(inquiry);
-    return inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]);
+    return ReadInquiryData(inquiry) && inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]);
 }
 
 bool StartPowerTest() { return WriteVendorBuffer(kPowerTestStart, nullptr); }

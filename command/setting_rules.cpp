@@ -15,11 +15,9 @@ SettingWrites WritesFor(const DriveSettings& asked, bool save, bool quietForced,
             asked.ejectAtPowerOn};
 }
 
-void SendSettingWrites(const SettingWrites& w) {
-    SetQuietModeAlt(w.alternate);
-    SetQuietMode(w.quiet, w.save);
-    SetExactRipMode(w.exactRip, w.realTime, w.save);
-    SetEjectAtPowerOn(w.ejectAtPowerOn);
+bool SendSettingWrites(const SettingWrites& w) {
+    return SetQuietModeAlt(w.alternate) && SetQuietMode(w.quiet, w.save) &&
+           SetExactRipMode(w.exactRip, w.realTime, w.save) && SetEjectAtPowerOn(w.ejectAtPowerOn);
 }
 
 }  // namespace vrx

@@ -68,6 +68,13 @@ public:
 
     // Blocks the calling thread; the simulated drive advances its own clock instead.
     virtual void Pause(std::chrono::milliseconds duration) = 0;
+
+    // A steady clock, on which the command layer measures how long a request took: the
+    // system's; the simulated drive's own clock, which Pause and its slow answers advance.
+    virtual std::chrono::milliseconds SteadyTime() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
 };
 
 // The platform's own storage calls; defined by the backend file the build picks.

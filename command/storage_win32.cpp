@@ -36,6 +36,26 @@ static_assert(SCSI_IOCTL_DATA_OUT == 0 && SCSI_IOCTL_DATA_IN == 1 && SCSI_IOCTL_
 
 namespace {
 
+// Not in every SDK's winerror.h: "A device which does not exist was specified."
+constexpr DWORD kErrorNoSuchDevice = 433;
+
+// The system's error codes for a request that did not reach its end: the storage stack's
+// time-out (STATUS_IO_TIMEOUT comes back as ERROR_SEM_TIMEOUT), and a device that is no longer
+// there (unplugged, or its port gave up on it), under the names the storage and USB stacks use.
+RequestFailure RequestFailureOf(DWORD error) {
+    switch (error) {
+        case ERROR_SEM_TIMEOUT:
+        case ERROR_TIMEOUT: return RequestFailure::TimedOut;
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEV_NOT_EXIST:
+        case kErrorNoSuchDevice:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_DRIVE: return RequestFailure::DeviceGone;
+        default: return RequestFailure::Other;
+    }
+}
+
 class Win32Storage final : public StorageSystem {
 public:
     NativeHandle Open(const std::string& path, DeviceAccess access) override {
@@ -67,9 +87,15 @@ public:
     bool Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize,
                  void* out, std::uint32_t outSize) override {
         DWORD returned = 0;
-        return DeviceIoControl(reinterpret_cast<HANDLE>(handle), code, in, inSize, out, outSize,
-                               &returned, nullptr) != FALSE;
+        if (DeviceIoControl(reinterpret_cast<HANDLE>(handle), code, in, inSize, out, outSize, &returned,
+                            nullptr) != FALSE) {
+            requestFailure_ = RequestFailure::None;
+            return true;
+        }
+        requestFailure_ = RequestFailureOf(GetLastError());
+        return false;
     }
+    RequestFailure LastRequestFailure() const override { return requestFailure_; }
 
     void Close(NativeHandle handle) override { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
@@ -79,6 +105,7 @@ public:
 
 private:
     int error_ = 0;
+    RequestFailure requestFailure_ = RequestFailure::None;
 };
 
 }  // namespace

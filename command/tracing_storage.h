@@ -25,6 +25,7 @@ public:
                  std::uint32_t outSize) override;
     void Close(NativeHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override { inner_.Pause(duration); }
+    std::chrono::milliseconds SteadyTime() const override { return inner_.SteadyTime(); }
     OpenFailure LastOpenFailure() const override { return inner_.LastOpenFailure(); }
     RequestFailure LastRequestFailure() const override { return inner_.LastRequestFailure(); }
     int LastOpenError() const override { return inner_.LastOpenError(); }

@@ -54,14 +54,55 @@ bool OpenCommandHandle(char letter, const std::string& path) {
     return target.command.IsOpen();
 }
 
-// One send of the request; false when the request itself was not carried out.
+// One send of the request; false when the request itself was not carried out. `took` is how
+// long the system held it, on the clock of the storage system that carried it.
 bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer,
-              PassThroughBlock& block) {
+              PassThroughBlock& block, std::chrono::milliseconds& took) {
     FillPassThroughBlock(block, cdb, direction, length, buffer, g_timeout);
     DriveTarget& target = Target();
+    took = {};
     if (!target.command.IsOpen()) return false;
-    return target.command.Owner()->Control(target.command.Get(), kIoctlScsiPassThroughDirect,
-                                           &block, sizeof block, &block, sizeof block);
+    StorageSystem& storage = *target.command.Owner();
+    const std::chrono::milliseconds start = storage.SteadyTime();
+    const bool carriedOut = storage.Control(target.command.Get(), kIoctlScsiPassThroughDirect, &block, sizeof block,
+                                            &block, sizeof block);
+    took = storage.SteadyTime() - start;
+    return carriedOut;
+}
+
+// A request handed back as carried out with status GOOD and nothing moved, after the whole
+// time-out: the system gave up on it and did not say so. A drive's own quick answers, empty
+// ones too, come back long before.
+bool IsHiddenTimeout(const PassThroughBlock& block, std::chrono::milliseconds took) {
+    return block.header.ScsiStatus == 0 && block.header.DataTransferLength == 0 &&
+           took + kHiddenTimeoutSlack >= g_timeout;
+}
+
+// Whether the drive has left: its path no longer opens (nothing is sent to it). A drive unplugged
+// during a command may come back as a request refused for no reason given, or, through some
+// systems (Wine), as one carried out with nothing moved; and the request may end before the
+// system has taken the device away, so the path is tried for a little while.
+bool DriveHasGone() {
+    DriveTarget& target = Target();
+    if (!target.command.IsOpen() || target.path.empty()) return false;
+    StorageSystem& storage = *target.command.Owner();
+    for (int tries = 0;; ++tries) {
+        const NativeHandle probe = storage.Open(target.path, DeviceAccess::NoAccess);
+        if (probe != kNoHandle) {
+            storage.Close(probe);
+        } else if (storage.LastOpenFailure() == OpenFailure::NotFound) {
+            return true;
+        }
+        if (tries == kGoneChecks) return false;
+        storage.Pause(kGoneCheckPause);
+    }
+}
+
+void Failed(CommandAnswer answer) {
+    DriveTarget& target = Target();
+    target.lastStatus = CommandStatus::OtherError;
+    target.lastAnswer = answer;
+    target.lastTransferred = 0;
 }
 
 // Zeroes a data-in buffer from byte `from` on: what the drive did not send there is not its
@@ -125,17 +166,26 @@ std::chrono::seconds CommandTimeout() { return g_timeout; }
 bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length, void* buffer) {
     DriveTarget& target = Target();
     PassThroughBlock block;
+    std::chrono::milliseconds took;
     for (int resends = 0;; ++resends) {
-        if (!SendOnce(cdb, direction, length, buffer, block)) {
-            target.lastStatus = CommandStatus::OtherError;
-            target.lastAnswer = CommandAnswer{false, 0, {}, target.command.IsOpen()
-                                                                ? target.command.Owner()->LastRequestFailure()
-                                                                : RequestFailure::Other};
+        if (!SendOnce(cdb, direction, length, buffer, block, took)) {
+            RequestFailure why = target.command.IsOpen() ? target.command.Owner()->LastRequestFailure()
+                                                         : RequestFailure::Other;
+            if (why != RequestFailure::TimedOut && why != RequestFailure::DeviceGone && DriveHasGone())
+                why = RequestFailure::DeviceGone;
+            Failed(CommandAnswer{false, 0, {}, why});
+            DiscardDataIn(direction, length, buffer);
+            return false;
+        }
+        if (IsHiddenTimeout(block, took)) {
+            Failed(CommandAnswer{false, 0, {}, RequestFailure::TimedOut});
             DiscardDataIn(direction, length, buffer);
             return false;
         }
         if (block.header.ScsiStatus == 0) {
-            DiscardDataIn(direction, length, buffer, block.header.DataTransferLength);
+            const std::uint32_t moved = direction == DataDirection::In ? block.header.DataTransferLength : 0;
+            target.lastTransferred = moved < length ? moved : length;
+            DiscardDataIn(direction, length, buffer, target.lastTransferred);
             return true;
         }
         // Also before a re-send: a shorter answer to it would leave some of these bytes behind.
@@ -143,39 +193,47 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
         const std::uint8_t* sense = block.sense;
         target.lastStatus = ClassifySense(sense[2], sense[12], sense[13]);
         target.lastAnswer = CommandAnswer{true, block.header.ScsiStatus, {sense[2], sense[12], sense[13]}};
+        target.lastTransferred = 0;
         if (!IsUnitAttention(target.lastStatus) || resends == kMaxUnitAttentionResends) return false;
     }
 }
 
 bool IssueCommand(const CommandRequest& request, void* buffer) {
-    return IssueCommand(request.cdb, request.direction, request.length, buffer);
+    return IssueCommand(request.cdb, request.direction, request.length, buffer) &&
+           (request.direction != DataDirection::In || AnswerHolds(request.needed, buffer, request.length));
+}
+
+bool AnswerHolds(std::uint32_t needed, void* buffer, std::uint32_t length) {
+    const std::uint32_t transferred = Target().lastTransferred;
+    if (transferred >= needed) return true;
+    if (transferred == 0 && DriveHasGone())
+        Failed(CommandAnswer{false, 0, {}, RequestFailure::DeviceGone});
+    else
+        Failed(CommandAnswer{true, 0, {}, RequestFailure::None, transferred, needed});
+    DiscardDataIn(DataDirection::In, length, buffer);
+    return false;
 }
 
 namespace {
-bool FitsIn24Bits(std::uint32_t value) { return value <= 0xFFFFFF; }
+// Offset and length are 24-bit fields: a larger value sends nothing and fails the command.
+bool FieldsFit(std::uint32_t offset, std::uint32_t length) {
+    if (offset <= 0xFFFFFF && length <= 0xFFFFFF) return true;
+    Failed(CommandAnswer{false, 0, {}, RequestFailure::Other});
+    return false;
+}
 }  // namespace
 
 bool ReadVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
                       std::uint32_t length, void* buffer) {
-    if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
-        Target().lastStatus = CommandStatus::OtherError;
-        Target().lastAnswer = CommandAnswer{false, 0, {}, RequestFailure::Other};
-        return false;
-    }
-    return IssueCommand(request::ReadBuffer(mode, bufferId, offset, length), buffer);
+    return FieldsFit(offset, length) && IssueCommand(request::ReadBuffer(mode, bufferId, offset, length), buffer);
 }
 
+// The pass-through request takes one non-const buffer for both directions; a data-out
+// transfer only reads it.
 bool WriteVendorBuffer(std::uint8_t mode, std::uint8_t bufferId, std::uint32_t offset,
                        std::uint32_t length, const void* buffer) {
-    if (!FitsIn24Bits(offset) || !FitsIn24Bits(length)) {
-        Target().lastStatus = CommandStatus::OtherError;
-        Target().lastAnswer = CommandAnswer{false, 0, {}, RequestFailure::Other};
-        return false;
-    }
-    // The pass-through request takes one non-const buffer for both directions; a data-out
-    // transfer only reads it.
-    return IssueCommand(request::WriteBuffer(mode, bufferId, offset, length),
-                        const_cast<void*>(buffer));
+    return FieldsFit(offset, length) &&
+           IssueCommand(request::WriteBuffer(mode, bufferId, offset, length), const_cast<void*>(buffer));
 }
 
 bool SuspendMediaNotification() {

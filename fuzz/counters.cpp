@@ -1,5 +1,6 @@
 // The read-error counters (vendor buffer 0xF5) from any answer and transfer length: the
-// numbers, the grade and its word, the indicator's cells and the time code.
+// numbers (none from an answer shorter than them), the grade and its word, the indicator's
+// cells and the time code.
 #include <string>
 
 #include "command/quality.h"
@@ -55,8 +56,9 @@ std::uint64_t FramesOf(const std::string& text) {
 
 void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     ErrorCounters counters;
-    FUZZ_CHECK(ReadErrorCounters(counters));  // whatever happened
-    const std::vector<std::uint8_t> block = drive.Buffer(256);
+    // True only for a GOOD answer with the three counters whole; anything else reads as zeros.
+    FUZZ_CHECK(ReadErrorCounters(counters) == drive.Whole(kErrorCounterBytesRead));
+    const std::vector<std::uint8_t> block = drive.Decoded(256, kErrorCounterBytesRead);
     FUZZ_CHECK(counters.errorCount == Get32(&block[0]));
     FUZZ_CHECK(counters.transferredSectors == Get32(&block[4]));
     FUZZ_CHECK(counters.lastSectorTime == Get32(&block[8]));

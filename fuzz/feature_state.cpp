@@ -7,9 +7,9 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     FeatureState state;
     state.bytes.fill(0xA5);
     const bool answered = ReadFeatureState(state);
-    const std::vector<std::uint8_t> expected = drive.Buffer(state.bytes.size());
+    const std::vector<std::uint8_t> expected = drive.Decoded(state.bytes.size(), kFeatureStateBytesRead);
     FUZZ_CHECK(std::equal(expected.begin(), expected.end(), state.bytes.begin()));  // zero past the transfer
-    FUZZ_CHECK(answered == (!drive.answers.back().refused && drive.answers.back().status == 0));
+    FUZZ_CHECK(answered == drive.Whole(kFeatureStateBytesRead));  // a short answer is none
 
     const std::uint8_t* b = state.bytes.data();
     const QuietMode quiet = DecodeQuietMode(state);
@@ -37,7 +37,7 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     drive.answers.clear();
     const QuietMode again = GetQuietMode();
     FeatureState second;
-    const std::vector<std::uint8_t> block = drive.Buffer(second.bytes.size());
+    const std::vector<std::uint8_t> block = drive.Decoded(second.bytes.size(), kFeatureStateBytesRead);
     std::copy(block.begin(), block.end(), second.bytes.begin());
     FUZZ_CHECK(again == DecodeQuietMode(second));
 }

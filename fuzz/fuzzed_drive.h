@@ -81,7 +81,12 @@ public:
 
     NativeHandle Open(const std::string&, DeviceAccess) override { return ++opened_; }
     void Close(NativeHandle) override {}
-    void Pause(std::chrono::milliseconds) override { ++pauses; }
+    // Counts the waits for a drive becoming ready; the others (the look for a drive gone after
+    // a failed request) are counted apart.
+    void Pause(std::chrono::milliseconds duration) override {
+        if (duration == kBecomingReadyPause) ++pauses;
+        else ++otherPauses;
+    }
 
     bool Control(NativeHandle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
                  std::uint32_t outSize) override {
@@ -112,17 +117,23 @@ public:
         return !a.refused;
     }
 
-    // What a host buffer of `size` bytes, zeroed before the first of the answers, holds after
-    // all of them: each answer's data written over the front of it.
-    std::vector<std::uint8_t> Buffer(std::size_t size) const {
+    // What a read whose decoder reads `needed` bytes hands it, in a host buffer of `size`: the
+    // last answer's data when that answer was GOOD with at least `needed` bytes (zeros past
+    // them), and zeros otherwise (a failed read, a short answer). Whole() says which.
+    bool Whole(std::size_t needed) const {
+        return !answers.empty() && !answers.back().refused && answers.back().status == 0 &&
+               answers.back().data.size() >= needed;
+    }
+    std::vector<std::uint8_t> Decoded(std::size_t size, std::size_t needed) const {
         std::vector<std::uint8_t> buffer(size);
-        for (const Answer& a : answers)
-            if (!a.data.empty()) std::memcpy(buffer.data(), a.data.data(), a.data.size() < size ? a.data.size() : size);
+        if (!Whole(needed)) return buffer;
+        const std::vector<std::uint8_t>& data = answers.back().data;
+        std::memcpy(buffer.data(), data.data(), data.size() < size ? data.size() : size);
         return buffer;
     }
 
     std::vector<Answer> answers;
-    int pauses = 0;
+    int pauses = 0, otherPauses = 0;
 
 private:
     Input& input_;

@@ -10,7 +10,9 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     const Probe probe = ProbeDevice("/dev/sg1");
     FUZZ_CHECK(probe.opened);
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());  // a probe leaves nothing open
-    const std::vector<std::uint8_t> block = drive.Buffer(256);
+    // An answer that does not reach the end of the identity field is none: its text is empty.
+    const std::vector<std::uint8_t> block = drive.Decoded(256, kIdentityBytesRead);
+    FUZZ_CHECK(probe.identityAnswered == drive.Whole(kIdentityBytesRead));
     // READ BUFFER of the 48-byte identity block (again after unit attention), whatever the drive
     // made of it.
     for (const Answer& a : drive.answers) {
@@ -30,16 +32,20 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     const std::string_view text(probe.identity);
     FUZZ_CHECK(accepted == (text.find("QRB 3306KM27") != text.npos || text.find("QRB 3306GENERAL") != text.npos));
 
-    // discpop accepts only the two fields exactly, blanks included, and then so does discpanel.
-    const bool exact = discpop::IsSupportedIdentity(block.data());
-    const std::string_view field(reinterpret_cast<const char*>(&block[16]), 16);
-    FUZZ_CHECK(exact == (field == "QRB 3306KM27    " || field == "QRB 3306GENERAL "));
+    // discpop accepts only the two fields exactly, blanks included, and only when the drive sent
+    // the whole field; and then so does discpanel.
+    const Answer& last = drive.answers.back();
+    const std::vector<std::uint8_t> raw = drive.Decoded(256, 0);  // the last answer's bytes, when GOOD
+    const bool exact =
+        drive.Whole(0) && discpop::IsSupportedAnswer(raw.data(), static_cast<std::uint32_t>(last.data.size()));
+    const std::string_view field(reinterpret_cast<const char*>(&raw[16]), 16);
+    FUZZ_CHECK(exact == (drive.Whole(32) && (field == "QRB 3306KM27    " || field == "QRB 3306GENERAL ")));
     if (exact) FUZZ_CHECK(accepted);
 
     // The same through a drive letter, from the next answer.
     drive.answers.clear();
     const std::string byLetter = ReadIdentity('E');
-    const std::vector<std::uint8_t> again = drive.Buffer(256);
+    const std::vector<std::uint8_t> again = drive.Decoded(256, kIdentityBytesRead);
     std::string expectedAgain;
     for (std::size_t i = 16; i < 32 && again[i] != 0; ++i) expectedAgain += static_cast<char>(again[i]);
     FUZZ_CHECK(byLetter == expectedAgain);

@@ -1,5 +1,7 @@
 // Standard INQUIRY data from any answer and transfer length: the drive-box label, the model
 // name, the help file named after it, and whether the drive is the maker's.
+#include <algorithm>
+
 #include "fuzz/fuzzed_drive.h"
 #include "shell/help_file.h"
 
@@ -11,21 +13,29 @@ std::string TextOf(const std::vector<std::uint8_t>& block, std::size_t from, std
     return text;
 }
 
+// What the INQUIRY decoders are given: the answer when it holds what they read (up to the model
+// text's end, byte 47, but no further than its own length, byte 4 plus 5), else zeros.
+std::vector<std::uint8_t> Inquiry(const vrx::fuzz::FuzzedDrive& drive) {
+    const std::vector<std::uint8_t> sent = drive.Decoded(256, 0);
+    const std::size_t needed = std::min<std::size_t>(5 + sent[4], 48);
+    return drive.Decoded(256, needed);
+}
+
 }  // namespace
 
 void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
     drive.answers.clear();
     const std::string label = ReadDriveLabel('E');
-    FUZZ_CHECK(label == "E : " + TextOf(drive.Buffer(256), 8, 45));
+    FUZZ_CHECK(label == "E : " + TextOf(Inquiry(drive), 8, 45));
     FUZZ_CHECK(!CurrentDriveTarget().command.IsOpen());
     drive.answers.clear();
     const std::string labelAt = ReadDriveLabelAt("/dev/sg1", "sr0");
-    FUZZ_CHECK(labelAt == "sr0 : " + TextOf(drive.Buffer(256), 8, 45));
+    FUZZ_CHECK(labelAt == "sr0 : " + TextOf(Inquiry(drive), 8, 45));
 
     OpenDrive('E');
     drive.answers.clear();
     const std::string model = ReadModelName();
-    const std::string text = TextOf(drive.Buffer(256), 8, 48);
+    const std::string text = TextOf(Inquiry(drive), 8, 48);
     FUZZ_CHECK(model == (text.find("VRX-K210") != std::string::npos ? std::string("VRX-K210") : text));
 
     // The help file stays a plain name beside the program, whatever the drive calls itself.
@@ -39,5 +49,5 @@ void vrx::fuzz::FuzzDrive(Input&, FuzzedDrive& drive) {
 
     drive.answers.clear();
     const bool maker = IsMakerDrive();
-    FUZZ_CHECK(maker == (drive.Buffer(256)[8] == 'T'));
+    FUZZ_CHECK(maker == (Inquiry(drive)[8] == 'T'));
 }

@@ -6,9 +6,10 @@
 
 void vrx::fuzz::FuzzDrive(Input& input, FuzzedDrive& drive) {
     const bool answers = input.Byte() & 1;  // whether the drive is still there at the end
-    const std::uint32_t value = ReadPowerTestResult();
-    const std::vector<std::uint8_t> block = drive.Buffer(8);
-    FUZZ_CHECK(value == Get32(&block[4]));
+    std::uint32_t value = 1;
+    FUZZ_CHECK(ReadPowerTestResult(value) == drive.Whole(kPowerTestBytesRead));
+    const std::vector<std::uint8_t> block = drive.Decoded(8, kPowerTestBytesRead);
+    FUZZ_CHECK(value == Get32(&block[4]));  // 0 from an answer shorter than the value
 
     const PowerVerdict verdict = JudgePowerTest(answers, value);
     if (!answers) FUZZ_CHECK(verdict == PowerVerdict::NotEnough);

@@ -6,22 +6,30 @@
 namespace pages {
 
 SettingView ReadSettingView() {
+    bool answered = true;
+    // A fresh read of the state; after one that the drive did not answer whole, the all-zero
+    // state without asking again (each more could wait out the time-out again).
+    const auto read = [&answered] {
+        vrx::FeatureState state;
+        if (answered && !vrx::ReadFeatureState(state)) answered = false;
+        return answered ? state : vrx::FeatureState{};
+    };
     SettingView view;
-    view.quiet = ViewOf(vrx::GetQuietMode());
-    vrx::FeatureState state;
-    vrx::ReadFeatureState(state);
-    const vrx::ExactRipMode mode = vrx::GetExactRipMode(state);
+    view.quiet = ViewOf(vrx::DecodeQuietMode(read()));
+    const vrx::ExactRipMode mode = vrx::GetExactRipMode(read());
     view.exactRip = ViewOf(mode);
-    vrx::ReadFeatureState(state);
-    view.realTimeShown = state.RealTimeAvailable();
+    view.realTimeShown = read().RealTimeAvailable();
     if (mode != vrx::ExactRipMode::Off) {
         view.realTimeEnabled = true;
-        vrx::ReadFeatureState(state);
-        view.realTimeTicked = state.RealTimeOn();
+        view.realTimeTicked = read().RealTimeOn();
     }
-    vrx::ReadFeatureState(state);
-    view.ejectAtPowerOn = state.EjectAtPowerOn();
-    return view;
+    view.ejectAtPowerOn = read().EjectAtPowerOn();
+    // Never what earlier reads said mixed with the view of a drive that does not answer.
+    if (answered) return view;
+    SettingView none;
+    none.quiet = ViewOf(vrx::QuietMode::Off);
+    none.exactRip = ViewOf(vrx::ExactRipMode::Off);
+    return none;
 }
 
 bool ApplySettingClick(const SettingClick& click, PageUser& user) {
@@ -46,9 +54,10 @@ bool ReadRealTimeSupport() {
 }
 
 std::optional<StatusReading> ReadStatus() {
-    if (!ReadRealTimeSupport()) return std::nullopt;
+    vrx::FeatureState state;
+    if (!vrx::ReadFeatureState(state) || !state.RealTimeAvailable()) return std::nullopt;
     vrx::ErrorCounters counters;
-    vrx::ReadErrorCounters(counters);
+    if (!vrx::ReadErrorCounters(counters)) return std::nullopt;
     StatusReading reading;
     reading.grade = vrx::ComputeQualityGrade(counters);
     reading.gradeWordId = GradeWordId(reading.grade);
@@ -86,7 +95,10 @@ bool PowerCheck::Start(PageUser& user) {
         return false;
     }
     vrx::StopDisc();
-    vrx::StartPowerTest();
+    if (!vrx::StartPowerTest()) {  // no test runs: there is no verdict to wait for
+        vrx::ResumeMediaNotification();
+        return false;
+    }
     elapsedMs_ = 0;
     counting_ = true;
     return true;
@@ -101,9 +113,12 @@ PowerCheck::Tick PowerCheck::NextTick() {
     }
     counting_ = false;
     const bool answers = vrx::IsMakerDrive();
-    const std::uint32_t value = answers ? vrx::ReadPowerTestResult() : 0;
+    std::uint32_t value = 0;
+    const bool reported = !answers || vrx::ReadPowerTestResult(value);
     vrx::ResumeMediaNotification();
-    tick.result = PowerCheckResult{DisplayOf(vrx::JudgePowerTest(answers, value)), !answers};
+    tick.result = PowerCheckResult{};
+    if (reported) tick.result->verdict = DisplayOf(vrx::JudgePowerTest(answers, value));
+    tick.result->driveGone = !answers;
     return tick;
 }
 

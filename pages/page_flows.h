@@ -43,7 +43,9 @@ struct SettingView {
     bool ejectAtPowerOn = false;
 };
 // The page's refresh: the quiet mode, then FeatureState three times, and once more for the
-// real-time flag while ExactRip is on.
+// real-time flag while ExactRip is on. The first read that the drive does not answer whole
+// ends it: the page then shows what it shows for a drive that does not answer (the view of an
+// all-zero state), never that mixed with what an earlier read reported.
 SettingView ReadSettingView();
 
 // A click on the Setting page, with the controls as the click left them: the questions the rule
@@ -65,7 +67,9 @@ struct StatusReading {
     std::string timeCode;      // "MM:SS:FF"
 };
 // One tick while the Status tab is shown: FeatureState, then the counters when the drive has
-// real-time ExactRip. nullopt when it has not (after the one read): the page stays as it is.
+// real-time ExactRip. nullopt when it has not (after the one read), or when the drive did not
+// answer a read whole: the page stays as it is (zeros would read as "Perfect", which the drive
+// never said).
 std::optional<StatusReading> ReadStatus();
 
 // The Clear button.
@@ -83,7 +87,9 @@ bool RestoreDefaults(PageUser& user);
 
 // How a bus-power check ended.
 struct PowerCheckResult {
-    VerdictDisplay verdict;
+    // None when the drive answers but did not report the measured value: the countdown's text
+    // goes and nothing is shown (a value it never sent must not read as a verdict).
+    std::optional<VerdictDisplay> verdict;
     // The drive stopped answering during the test (dropped off the bus): the host scans the
     // drives again.
     bool driveGone = false;
@@ -96,8 +102,9 @@ class PowerCheck {
 public:
     // Media-change notification off, the disc ejected when there is one, string 138 ("insert a
     // disc"), and the drive asked again. True when a disc is in and the drive's test has
-    // started: Tick once every vrx::kCountdownTick from now on. False when no disc was found:
-    // string 139 was shown, notification is on again, and the check is over.
+    // started: Tick once every vrx::kCountdownTick from now on. False when no disc was found
+    // (string 139 was shown) or the drive did not start its test (nothing shown): notification
+    // is on again, and the check is over.
     bool Start(PageUser& user);
 
     // One tick of the countdown (vrx::NextCountdownTick). While it counts, the seconds left to

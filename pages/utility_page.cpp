@@ -65,9 +65,13 @@ void CUtilityDialog::OnTimer() {
         return;
     }
     KillTimer(hwnd_, kCountdownTimer);
-    m_resultColour = tick.result->verdict.colour;
+    const std::optional<pages::VerdictDisplay>& verdict = tick.result->verdict;
+    if (verdict) m_resultColour = verdict->colour;
     if (tick.result->driveGone) m_host.ScanDrives();
-    SetTextFromTable(IDC_RESULT_TEXT, tick.result->verdict.stringId);
+    if (verdict)
+        SetTextFromTable(IDC_RESULT_TEXT, verdict->stringId);
+    else
+        SetText(IDC_RESULT_TEXT, L"");
     LeaveBusy();
 }
 

@@ -169,8 +169,9 @@ void Computer::Record(TraceEntry entry) {
     if (keepTrace_) trace_.push_back(std::move(entry));
 }
 
-bool Computer::Reject(TraceEntry entry, std::string fault, bool violation) {
+bool Computer::Reject(TraceEntry entry, std::string fault, bool violation, RequestFailure why) {
     if (violation) violations_.push_back(entry.device + ": " + fault);
+    lastRequestFailure_ = why;
     entry.kind = TraceEntry::Kind::Failed;
     entry.fault = std::move(fault);
     Record(std::move(entry));
@@ -225,6 +226,8 @@ void Computer::RefuseRequests(char letter) { slots_.at(DevicePath(letter)).refus
 
 void Computer::LoseSense(char letter) { slots_.at(DevicePath(letter)).losesSense = true; }
 
+void Computer::HideTimeouts(char letter) { slots_.at(DevicePath(letter)).hidesTimeouts = true; }
+
 // The request's form is checked before anything else, so that a malformed request is reported
 // also when the device could not have answered it.
 bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
@@ -248,7 +251,7 @@ bool Computer::Control(NativeHandle handle, std::uint32_t code, void* in, std::u
 Computer::Slot* Computer::Answering(const OpenHandle& h, TraceEntry& entry) {
     auto slot = slots_.find(h.path);
     if (slot == slots_.end() || !slot->second.device->OnBus(Now())) {
-        Reject(std::move(entry), "the device no longer answers", false);
+        Reject(std::move(entry), "the device no longer answers", false, RequestFailure::DeviceGone);
         return nullptr;
     }
     if (slot->second.refuses) {
@@ -290,6 +293,23 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
     auto* data = static_cast<std::uint8_t*>(block.DataBuffer);
     if (entry.direction == DataDirection::Out) entry.dataOut.assign(data, data + entry.length);
     Outcome o = slot->device->Execute(Command{entry.cdb, entry.direction, data, entry.length, Now()});
+    if (o.held) {
+        // The system waits out the request's time-out, gives up on it and resets the device.
+        Advance(std::chrono::seconds(block.TimeOutValue));
+        slot->device->Reset(Now());
+        entry.kind = TraceEntry::Kind::Failed;
+        entry.fault = "held: never answered";
+        if (!slot->hidesTimeouts) {
+            std::string fault = entry.fault + " (its time-out ran out)";
+            return Reject(std::move(entry), std::move(fault), false, RequestFailure::TimedOut);
+        }
+        entry.fault += " (handed back as carried out, nothing moved)";
+        block.ScsiStatus = 0;
+        block.DataTransferLength = 0;
+        Record(std::move(entry));
+        lastRequestFailure_ = RequestFailure::None;
+        return true;
+    }
     block.ScsiStatus = o.status;
     if (o.status != 0 && slot->losesSense) {
         o.sense = {};  // the sense area stays as the host zeroed it
@@ -306,6 +326,7 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
     entry.status = o.status;
     entry.sense = o.sense;
     Record(std::move(entry));
+    lastRequestFailure_ = RequestFailure::None;
     return true;
 }
 

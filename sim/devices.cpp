@@ -28,12 +28,13 @@ void PutText(std::uint8_t* at, std::size_t width, const std::string& text) {
 }
 
 
-// The 48-byte identity block of buffer 0xF1: the bridge's identity text at offset 16.
-Outcome IdentityBlock(const Command& c, const std::string& identity) {
+// The 48-byte identity block of buffer 0xF1: the bridge's identity text at offset 16; `sent`
+// bytes of it.
+Outcome IdentityBlock(const Command& c, const std::string& identity, std::uint32_t sent = 48) {
     std::uint8_t block[48] = {};
     std::memcpy(block, "USB-ATAPI BRIDGE", 16);
     PutText(block + 16, 16, identity);
-    return Transfer(c, block, sizeof block);
+    return Transfer(c, block, std::min<std::uint32_t>(sent, sizeof block));
 }
 
 }  // namespace
@@ -123,6 +124,10 @@ Outcome VrxDrive::Execute(const Command& c) {
         ejectedAt_.reset();
         InsertDisc(c.now);
     }
+    if (const auto& hold = config_.hold; hold && c.cdb[0] == hold->opcode &&
+                                         (!hold->bufferId || c.cdb[2] == *hold->bufferId) &&
+                                         ++holdMatches_ == hold->nth)
+        return Outcome::Held();
     const bool identity = c.cdb[0] == op::kReadBuffer && c.cdb[1] == 2 && c.cdb[2] == kIdentityBuffer;
     if (config_.answers == AnswerFault::None || c.direction != DataDirection::In || identity) return Answer(c);
     return WithAnswerFault(c);
@@ -204,7 +209,7 @@ void VrxDrive::FillFeatureState(std::uint8_t* s) const {
 Outcome VrxDrive::ReadBuffer(const Command& c) {
     const std::uint8_t mode = c.cdb[1], id = c.cdb[2];
     const std::uint32_t offset = Get24(c.cdb, 3);
-    if (mode == 2 && id == kIdentityBuffer && offset == 0) return IdentityBlock(c, config_.bridge);
+    if (mode == 2 && id == kIdentityBuffer && offset == 0) return IdentityBlock(c, config_.bridge, config_.identityAnswer);
     if (mode == 1 && id == kFeatureStateBuffer && offset == 0) {
         std::uint8_t state[256];
         FillFeatureState(state);

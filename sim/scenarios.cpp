@@ -20,6 +20,17 @@ void OneFaulty(Computer& c, void (*fault)(VrxConfig&)) {
     c.AttachVrx('E', config).ReadAudio(100000);
 }
 
+// The ripping VRX-K210 at E that never completes one command, on a system that hands the request
+// back as carried out, with nothing moved, once its time-out has run out (as Wine does with a
+// USB drive).
+void HeldHidden(Computer& c, VrxConfig::Hold hold) {
+    c.AttachDisk('C');
+    VrxConfig config = Ripping();
+    config.hold = hold;
+    c.AttachVrx('E', config).ReadAudio(100000);
+    c.HideTimeouts('E');
+}
+
 struct Scenario {
     std::string_view name;
     std::string_view description;
@@ -103,10 +114,22 @@ constexpr Scenario kScenarios[] = {
      }},
     {"short-answers", "the ripping VRX-K210 at E, answering only 4 bytes of anything but its bridge identity",
      [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::Short; }); }},
+    {"short-identity", "a VRX-K210 at E whose bridge answers 28 bytes of its identity block, cut inside the field",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.identityAnswer = 28; }); }},
     {"garbage-answers", "the ripping VRX-K210 at E, answering meaningless bytes to anything but its bridge identity",
      [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::Garbage; }); }},
     {"ff-answers", "the ripping VRX-K210 at E, answering all 0xFF to anything but its bridge identity",
      [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::AllOnes; }); }},
+    {"held-state-read", "the ripping VRX-K210 at E never completes its first state read; the system hides the time-out",
+     [](Computer& c) { HeldHidden(c, {0x3C, kFeatureStateBuffer, 1}); }},
+    {"held-counter-read",
+     "the ripping VRX-K210 at E never completes its fourth counter read; the system hides the time-out",
+     [](Computer& c) { HeldHidden(c, {0x3C, kErrorCounterBuffer, 4}); }},
+    {"held-quiet-write",
+     "the ripping VRX-K210 at E never completes its first quiet-drive command; the system hides the time-out",
+     [](Computer& c) { HeldHidden(c, {0xBB, {}, 1}); }},
+    {"held-eject", "the ripping VRX-K210 at E never completes its first eject; the system hides the time-out",
+     [](Computer& c) { HeldHidden(c, {0x1B, {}, 1}); }},
     {"refused-requests", "a VRX-K210 at E that opens, but the system refuses every request to it",
      [](Computer& c) {
          OneFaulty(c, [](VrxConfig&) {});

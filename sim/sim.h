@@ -33,11 +33,13 @@ struct Outcome {
     std::uint8_t status = 0;        // SCSI status: 0 good, 2 check condition
     Sense sense;
     std::uint32_t transferred = 0;  // bytes moved in the data phase
+    bool held = false;              // never answered: the request's time-out ends it
 
     static Outcome Good(std::uint32_t transferred = 0) { return {0, {}, transferred}; }
     static Outcome Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
         return {2, {key, asc, ascq}, 0};
     }
+    static Outcome Held() { return {0, {}, 0, true}; }
 };
 
 // One command as the device sees it.
@@ -103,6 +105,7 @@ enum class AnswerFault : std::uint8_t {
 
 struct VrxConfig {
     std::string bridge = "QRB 3306KM27";  // identity field; shorter texts are blank-padded
+    std::uint32_t identityAnswer = 48;     // bytes of its 48-byte identity block the bridge sends
     bool realTimeSupport = true;          // FeatureState byte 29
     bool discLoaded = true;               // a disc in the closed tray at power-on
     Millis spinUp{2000};                  // a newly loaded disc reports 2/04/01 this long
@@ -122,6 +125,15 @@ struct VrxConfig {
     // Applies to every data-in answer except the bridge's identity block (the bridge answers
     // that itself, so the drive is still found).
     AnswerFault answers = AnswerFault::None;
+    // A command the drive never completes: the `nth` with this operation code (and, for READ
+    // and WRITE BUFFER, this buffer). The request ends when its time-out has run out, and the
+    // bridge's reset then makes the drive report 6/29/00 on the next command.
+    struct Hold {
+        std::uint8_t opcode = 0;
+        std::optional<std::uint8_t> bufferId;
+        int nth = 1;
+    };
+    std::optional<Hold> hold;
     // Its user puts the disc back and closes the tray this long after every eject (for runs of
     // the programs where nobody is at the tray).
     std::optional<Millis> reloadAfterEject;
@@ -191,7 +203,7 @@ private:
     double errorCarry_ = 0.0;
     std::optional<Millis> powerTestStart_;
     int forcedEjects_ = 0;
-    int closes_ = 0, counterReads_ = 0;
+    int closes_ = 0, counterReads_ = 0, holdMatches_ = 0;
     std::optional<Millis> ejectedAt_;
 };
 
@@ -246,6 +258,11 @@ public:
     // all-zero sense area, as from a bridge that does not fetch the sense data.
     void RefuseRequests(char letter);
     void LoseSense(char letter);
+    // A request that its device never answers ends when its time-out has run out (the
+    // simulated clock moves on by it): the system reports it as not carried out, timed out; for
+    // a letter given here it hands it back as carried out instead, status 0 and nothing moved,
+    // as Wine does with a USB drive.
+    void HideTimeouts(char letter);
     bool LosesSense(char letter) const;
     // A device at another kind of path ("/dev/sg1"); `openable` false refuses this user.
     void AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable = true);
@@ -277,7 +294,9 @@ public:
                  void* out, std::uint32_t outSize) override;
     void Close(NativeHandle handle) override;
     void Pause(Millis duration) override { Advance(duration); }
+    Millis SteadyTime() const override { return Now(); }
     OpenFailure LastOpenFailure() const override { return lastOpenFailure_; }
+    RequestFailure LastRequestFailure() const override { return lastRequestFailure_; }
 
 private:
     struct Slot {
@@ -285,6 +304,7 @@ private:
         bool openable = true;
         bool refuses = false;     // RefuseRequests
         bool losesSense = false;  // LoseSense
+        bool hidesTimeouts = false;  // HideTimeouts
     };
     struct OpenHandle {
         std::string path;
@@ -298,13 +318,14 @@ private:
                      std::uint32_t outSize);
     bool MediaControl(OpenHandle& handle, void* in, std::uint32_t inSize);
     Slot* Answering(const OpenHandle& handle, TraceEntry& entry);
-    bool Reject(TraceEntry entry, std::string fault, bool violation);
+    bool Reject(TraceEntry entry, std::string fault, bool violation, RequestFailure why = RequestFailure::Other);
     void Record(TraceEntry entry);
 
     std::map<std::string, Slot> slots_;  // by device path
     std::map<NativeHandle, OpenHandle> handles_;
     NativeHandle nextHandle_ = 0x100;
     OpenFailure lastOpenFailure_ = OpenFailure::None;
+    RequestFailure lastRequestFailure_ = RequestFailure::None;
     TimeoutRule timeouts_;
     Millis virtual_{0};
     bool realTime_ = false;

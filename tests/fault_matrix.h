@@ -78,8 +78,7 @@ inline constexpr Case kCases[] = {
     {.name = "GoneWhilePolling_StatusWatch", .fault = "drive removed while status --watch polls",
      .scenario = "gone-while-polling", .program = Program::Discctl, .action = "status --watch --count 5",
      .exitCode = 1,
-     .says = "discctl: drive E: did not report its settings; the request was not carried out (the drive did not "
-             "answer, or the system refused it)",
+     .says = "discctl: drive E: did not report its settings; the drive is gone (unplugged, or off the bus)",
      .sent = {{"E: 3C 02 F5", 2}, {"not carried out", 1}}},
     {.name = "GoneWhilePolling_StatusTab",
      .fault = "drive removed while the Status tab polls: the last counters stay", .scenario = "gone-while-polling",
@@ -124,23 +123,41 @@ inline constexpr Case kCases[] = {
      .action = "eject", .exitCode = 0, .drives = 0, .sent = {{":", 0}, {":", 0}}},
 
     // --- short, garbage and all-0xFF answers (the bridge identity still whole) --------------------
-    // The layer zero-fills every buffer before a read: what was not transferred reads as 0.
-    {.name = "ShortAnswers_Get", .fault = "answers of 4 bytes: the rest reads as zeros", .scenario = "short-answers",
-     .program = Program::Discctl, .action = "get", .exitCode = 0,
-     .says = "  Real-time ExactRip:   not supported by this drive",
+    // An answer shorter than its reader needs is a failed command, never zeros taken for values.
+    {.name = "ShortAnswers_Get", .fault = "answers of 4 bytes: the state read fails, named short",
+     .scenario = "short-answers", .program = Program::Discctl, .action = "get", .exitCode = 1,
+     .says = "discctl: drive E: did not report its settings; the drive answered 4 of 41 bytes",
      .sent = {{"E: 3C 01 F4", 1}, {"not carried out", 0}}},
-    {.name = "ShortAnswers_Status", .fault = "answers of 4 bytes: no real-time support reported",
-     .scenario = "short-answers", .program = Program::Discctl, .action = "status", .exitCode = 0,
-     .says = "Does not support Real Time Exact Rip.", .sent = {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
-    {.name = "ShortAnswers_EveryPage", .fault = "answers of 4 bytes", .scenario = "short-answers",
-     .program = Program::Discpanel, .action = "every-page", .shows = IDS_NO_REAL_TIME, .box = IDS_CONFIRM_DEFAULTS,
-     .drives = 1, .open = 'E', .sent = {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
-    // INQUIRY cut short leaves no vendor: IsMakerDrive is false, which the check takes for a
-    // drive that has gone (red, re-scan; the drive is found again).
+    {.name = "ShortAnswers_Status", .fault = "answers of 4 bytes: no counters read after a short state",
+     .scenario = "short-answers", .program = Program::Discctl, .action = "--json status", .exitCode = 1,
+     .says = "discctl: drive E: did not report its settings; the drive answered 4 of 41 bytes",
+     .sent = {{"E: 3C 02 F5", 0}, {"not carried out", 0}}},
+    // Every page takes the drive for one that does not answer, and each of their refreshes and
+    // ticks stops at its first short read: nine reads of the state in all (five per Setting
+    // refresh before).
+    {.name = "ShortAnswers_EveryPage", .fault = "answers of 4 bytes: shown as a drive that does not answer",
+     .scenario = "short-answers", .program = Program::Discpanel, .action = "every-page", .shows = IDS_NO_REAL_TIME,
+     .box = IDS_CONFIRM_DEFAULTS, .drives = 1, .open = 'E', .sent = {{"E: 3C 02 F5", 0}, {"E: 3C 01 F4", 9}}},
+    // An INQUIRY cut short names no maker, which the check takes for a drive that has gone (red,
+    // re-scan; the drive is found again).
     {.name = "ShortAnswers_PowerCheck", .fault = "answers of 4 bytes, the INQUIRY at the end of the test too",
      .scenario = "short-answers", .program = Program::Discpanel, .action = "power-check",
      .shows = IDS_POWER_NOT_ENOUGH, .box = IDS_INSERT_DISC, .drives = 1, .open = 'E',
      .sent = {{"E: 3C 02 E6 01", 0}, {"not carried out", 0}}},
+    // The bridge's identity cut inside its field: no program takes the drive for a VRX-K210.
+    {.name = "ShortIdentity_Doctor", .fault = "an identity answer of 28 bytes: the read failed, named short",
+     .scenario = "short-identity", .program = Program::Discctl, .action = "doctor", .exitCode = 3,
+     .says = "E:  not recognised: the bridge identity read failed (the drive answered 28 of 32 bytes), which does not "
+             "tell whether it is a VRX-K210; try again in a few seconds, or unplug the drive, plug it in again and run "
+             "discctl doctor",
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 12", 0}}},
+    {.name = "ShortIdentity_Start", .fault = "an identity answer of 28 bytes: no drive", .scenario = "short-identity",
+     .program = Program::Discpanel, .action = "start", .shows = IDS_NO_DRIVE, .box = 0, .drives = 0, .open = 0,
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 12", 0}}},
+    // discpop sends nothing again after the power-on attention: its second Eject gets the 28 bytes.
+    {.name = "ShortIdentity_Eject", .fault = "an identity answer of 28 bytes: nothing ejected",
+     .scenario = "short-identity", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 0,
+     .sent = {{"E: 3C 02 F1", 2}, {"E: 1B", 0}}},
     {.name = "GarbageAnswers_Get", .fault = "meaningless answers, decoded as the drive sent them",
      .scenario = "garbage-answers", .program = Program::Discctl, .action = "get", .exitCode = 0,
      .says = "  ExactRip:             Master Mode", .sent = {{"E: 3C 01 F4", 1}, {"E: ", 3}}},
@@ -162,6 +179,36 @@ inline constexpr Case kCases[] = {
     {.name = "FfAnswers_Eject", .fault = "all-0xFF answers: discpop reads nothing but the identity",
      .scenario = "ff-answers", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 1,
      .sent = {{"E: 1B", 1}, {"not carried out", 0}}},
+
+    // --- a command the drive never completes, on a system that hides the time-out ----------------------
+    // The request comes back "carried out" with nothing moved once its whole time-out has passed
+    // (as Wine hands it back on a USB drive): a time-out, never an answer of zeros; the drive's
+    // reset shows as 6/29/00 on the next command, which is sent again.
+    {.name = "HeldStateRead_Get", .fault = "the state read never completes: a named time-out",
+     .scenario = "held-state-read", .program = Program::Discctl, .action = "get", .exitCode = 1,
+     .says = "discctl: drive E: did not report its settings; the drive did not answer within the time-out of 360 s",
+     .sent = {{"E: 3C 01 F4", 1}, {"not carried out", 1}}},
+    {.name = "HeldCounterRead_StatusWatch", .fault = "the fourth counter read never completes: a named time-out",
+     .scenario = "held-counter-read", .program = Program::Discctl, .action = "status --watch --count 5",
+     .exitCode = 1,
+     .says = "discctl: drive E: did not report its counters; the drive did not answer within the time-out of 360 s",
+     .sent = {{"E: 3C 02 F5", 4}, {"not carried out", 1}}},
+    {.name = "HeldCounterRead_StatusTab",
+     .fault = "the fourth counter read never completes: the last counters stay, never 'Perfect' from zeros",
+     .scenario = "held-counter-read", .program = Program::Discpanel, .action = "status-poll",
+     .shows = IDS_GRADE_NOT_GOOD, .box = 0, .drives = 1, .open = 'E',
+     .sent = {{"E: 3C 02 F5", 4}, {"not carried out", 1}}},
+    {.name = "HeldQuietWrite_Set", .fault = "the first quiet-drive write never completes: a named time-out, no more sent",
+     .scenario = "held-quiet-write", .program = Program::Discctl, .action = "set quiet=performance", .exitCode = 1,
+     .says = "discctl: drive E: did not take the settings; the drive did not answer within the time-out of 360 s",
+     .sent = {{"E: BB", 1}, {"E: 3B 01 FA", 0}}},
+    {.name = "HeldEject_Eject", .fault = "the eject never completes: a named time-out, not done",
+     .scenario = "held-eject", .program = Program::Discctl, .action = "eject", .exitCode = 1,
+     .says = "discctl: drive E: did not eject; the drive did not answer within the time-out of 360 s",
+     .sent = {{"E: 1B", 1}, {"not carried out", 1}}},
+    {.name = "HeldEject_Tray", .fault = "the eject never completes: sent once, held, nothing shown, no hang",
+     .scenario = "held-eject", .program = Program::Discpop, .action = "eject-twice", .exitCode = 0, .drives = 1,
+     .sent = {{"E: 1B", 1}, {"not carried out", 1}}},
 
     // --- DeviceIoControl failing -----------------------------------------------------------------------
     {.name = "RefusedRequests_Get", .fault = "every request refused by the system: not re-sent",

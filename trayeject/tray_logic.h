@@ -35,6 +35,13 @@ inline bool IsSupportedIdentity(const std::uint8_t* identityBlock) {
     return false;
 }
 
+// The same for an answer to the identity read that moved `transferred` bytes: the field must be
+// among them. What lies past them is not the drive's answer (the system may leave an earlier
+// command's bytes there, or nothing at all when it hands back a request that timed out).
+inline bool IsSupportedAnswer(const std::uint8_t* identityBlock, std::uint32_t transferred) {
+    return transferred >= kIdentityOffset + kIdentityLength && IsSupportedIdentity(identityBlock);
+}
+
 // READ BUFFER, mode data, of buffer `id` from offset 0; `length` is the allocation length.
 inline Cdb ReadBufferCdb(std::uint8_t id, std::uint8_t length) {
     return {0x3C, 0x02, id, 0x00, 0x00, 0x00, 0x00, 0x00, length, 0x00, 0x00, 0x00};
@@ -121,28 +128,37 @@ inline void FillPassThrough(PassThroughBlock& block, std::uint32_t timeoutSecond
 
 // One command; true when it was carried out and the drive returned SCSI status 0. The sense
 // data are not looked at and the command is never repeated. `data` receives `length` bytes
-// for DataIn; for NoData the length must be 0.
+// for DataIn; for NoData the length must be 0. `transferred` (when given) receives the data
+// bytes the request moved, as the system reports them.
 template <class CarryOut>
 bool SendCommand(CarryOut&& carryOut, std::uint32_t timeoutSeconds, Direction direction, std::uint32_t length,
-                 std::uint8_t* data, const Cdb& cdb) {
+                 std::uint8_t* data, const Cdb& cdb, std::uint32_t* transferred = nullptr) {
     PassThroughBlock block;
     FillPassThrough(block, timeoutSeconds, direction, length, direction == Direction::DataIn ? data : nullptr, cdb);
-    return carryOut(block) && block.request.ScsiStatus == 0;
+    if (!carryOut(block)) return false;
+    if (transferred) *transferred = block.request.DataTransferLength;
+    return block.request.ScsiStatus == 0;
 }
 
-// READ BUFFER of buffer `id` into `data`, whose first `length` bytes are zeroed first.
+// READ BUFFER of buffer `id` into `data`, whose first `length` bytes are zeroed first;
+// `transferred` receives the bytes the drive sent.
 template <class CarryOut>
-bool ReadDataBuffer(CarryOut&& carryOut, std::uint8_t id, std::uint8_t length, std::uint8_t* data) {
+bool ReadDataBuffer(CarryOut&& carryOut, std::uint8_t id, std::uint8_t length, std::uint8_t* data,
+                    std::uint32_t& transferred) {
     std::memset(data, 0, length);
-    return SendCommand(carryOut, kReadTimeoutSeconds, Direction::DataIn, length, data, ReadBufferCdb(id, length));
+    transferred = 0;
+    return SendCommand(carryOut, kReadTimeoutSeconds, Direction::DataIn, length, data, ReadBufferCdb(id, length),
+                       &transferred);
 }
 
 // Whether the drive is supported: its identity block, read into `data` (room for
-// kIdentityBlockLength bytes), holds one of the two identities. A drive that rejects the read
-// is not.
+// kIdentityBlockLength bytes), holds one of the two identities among the bytes the drive sent.
+// A drive that rejects the read, or sends too little, is not.
 template <class CarryOut>
 bool IsSupportedDrive(CarryOut&& carryOut, std::uint8_t* data) {
-    return ReadDataBuffer(carryOut, kIdentityBufferId, kIdentityBlockLength, data) && IsSupportedIdentity(data);
+    std::uint32_t transferred = 0;
+    return ReadDataBuffer(carryOut, kIdentityBufferId, kIdentityBlockLength, data, transferred) &&
+           IsSupportedAnswer(data, transferred);
 }
 
 // Ejects the disc; true when the drive reports it done.

@@ -371,10 +371,11 @@ void UtilityPage::countdownTick() {
         return;
     }
     countdown_->stop();
-    resultColour_ = tick.result->verdict.colour;
+    const std::optional<pages::VerdictDisplay>& verdict = tick.result->verdict;
+    if (verdict) resultColour_ = verdict->colour;
     colourResult();
     if (tick.result->driveGone) host_.ScanDrives();
-    result_->setText(texts_.string(tick.result->verdict.stringId));
+    result_->setText(verdict ? texts_.string(verdict->stringId) : QString());
     leaveBusy();
 }
 

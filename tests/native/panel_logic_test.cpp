@@ -2,8 +2,11 @@
 // verdict of the bus-power check, the indicator's geometry, the help file.
 #include <gtest/gtest.h>
 
+#include "pages/page_flows.h"
 #include "pages/page_logic.h"
+#include "resources/resource.h"
 #include "shell/help_file.h"
+#include "sim_fixture.h"
 
 namespace pages {
 namespace {
@@ -123,6 +126,91 @@ TEST(SettingPage, WritesOfAClick) {
 }
 
 // The string table's numbers of the grade words: 166 "Perfect" to 171 "Fatal".
+// What the pages do with a drive that never completes the n-th of one command, on a system that
+// hands it back as carried out with nothing moved (as Wine does on a USB drive).
+class PageFlows : public vrx::testing::SimTest, public PageUser {
+protected:
+    // nth 0: a drive that holds nothing.
+    vrx::sim::VrxDrive& HoldingDrive(std::uint8_t opcode, std::uint8_t bufferId, int nth) {
+        vrx::sim::VrxConfig config;
+        if (nth) config.hold = vrx::sim::VrxConfig::Hold{opcode, bufferId, nth};
+        vrx::sim::VrxDrive& drive = OpenVrx('E', config);
+        computer.HideTimeouts('E');
+        drive.SetCurrent({3, 1, 0xFE, 0x01, true});  // persistent quiet, Perfect, real time on
+        drive_ = &drive;
+        return drive;
+    }
+    int StateReads() const {
+        int n = 0;
+        for (const vrx::sim::TraceEntry& e : computer.Trace()) n += e.cdb[0] == 0x3C && e.cdb[2] == vrx::kFeatureStateBuffer;
+        return n;
+    }
+    // The person at the screen: OK to every question; puts a disc in when asked for one.
+    bool Confirm(unsigned) override { return true; }
+    void Notice(unsigned id) override {
+        if (id == IDS_INSERT_DISC) drive_->InsertDisc(computer.Now());
+    }
+
+private:
+    vrx::sim::VrxDrive* drive_ = nullptr;
+};
+
+// Whichever of its five reads fails, the Setting page shows a drive that does not answer (all
+// off, the real-time box hidden and disabled) and reads no more; never the modes of the reads
+// before it.
+TEST_F(PageFlows, SettingViewShowsNoMixOfAFailedRefresh) {
+    HoldingDrive(0, 0, 0);
+    const SettingView whole = ReadSettingView();
+    EXPECT_TRUE(whole.quiet.ticks.persistent && whole.exactRip.ticks.perfect && whole.realTimeShown &&
+                whole.realTimeTicked == true);
+    EXPECT_EQ(StateReads(), 5);
+    for (int failing = 1; failing <= 5; ++failing) {
+        vrx::CloseDrive();
+        computer.Detach('E');
+        HoldingDrive(0x3C, vrx::kFeatureStateBuffer, failing);
+        const SettingView v = ReadSettingView();
+        const std::string why = "read " + std::to_string(failing) + " held";
+        EXPECT_FALSE(v.quiet.ticks.on || v.exactRip.ticks.on || v.realTimeShown || v.realTimeEnabled ||
+                     v.ejectAtPowerOn || v.realTimeTicked.has_value())
+            << why;
+        EXPECT_EQ(StateReads(), failing) << why << ": no read after it";
+    }
+}
+
+// A tick shows counters only from an answer whole: the held read leaves the page as it is, and
+// the next tick, after the drive's reset, shows them again.
+TEST_F(PageFlows, StatusTickShowsOnlyCountersTheDriveSent) {
+    HoldingDrive(0x3C, vrx::kErrorCounterBuffer, 2).ReadAudio(10000);
+    const auto first = ReadStatus();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->sectorCount, "10000");
+    EXPECT_FALSE(ReadStatus().has_value()) << "the held read: nothing to show";
+    const auto third = ReadStatus();
+    ASSERT_TRUE(third.has_value());
+    EXPECT_EQ(third->sectorCount, "10000");
+}
+
+// The bus-power check: no verdict when the drive did not report its value, never the "slightly
+// not enough" of zeros it did not send; a start it did not take ends the check at once.
+TEST_F(PageFlows, PowerCheckHasNoVerdictWithoutTheDrivesValue) {
+    HoldingDrive(0x3C, vrx::kMaintenanceBuffer, 1);
+    PowerCheck check;
+    ASSERT_TRUE(check.Start(*this));
+    PowerCheck::Tick tick;
+    for (int n = 0; n < 26 && !tick.result; ++n) tick = check.NextTick();
+    ASSERT_TRUE(tick.result.has_value());
+    EXPECT_FALSE(tick.result->verdict.has_value()) << "the result read held";
+    EXPECT_FALSE(tick.result->driveGone);
+    EXPECT_FALSE(computer.MediaNotificationOff('E'));
+
+    vrx::CloseDrive();
+    computer.Detach('E');
+    HoldingDrive(0x3B, vrx::kMaintenanceBuffer, 1);
+    EXPECT_FALSE(check.Start(*this)) << "the start held: no test runs";
+    EXPECT_FALSE(check.Counting());
+    EXPECT_FALSE(computer.MediaNotificationOff('E'));
+}
+
 TEST(StatusPage, GradeWordIds) {
     const unsigned ids[] = {166, 167, 168, 169, 169, 169, 170, 170, 171, 171};
     for (vrx::QualityGrade g = 0; g <= 9; ++g) EXPECT_EQ(GradeWordId(g), ids[g]) << int(g);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "command/passthrough.h"
@@ -184,7 +186,8 @@ TEST_F(Transport, DataOfAFailedCommandIsNeverUsed) {
     for (const Case& c : cases) {
         stale.script.assign(c.answers.begin(), c.answers.end());
         std::array<std::uint8_t, 8> data{};
-        EXPECT_EQ(IssueCommand(request::ReadPowerTestResult(), data.data()), c.good) << c.name;
+        const CommandRequest read = request::ReadPowerTestResult();
+        EXPECT_EQ(IssueCommand(read.cdb, read.direction, read.length, data.data()), c.good) << c.name;
         EXPECT_EQ(HexBytes(data.data(), data.size()), c.good ? "11 11 11 11 00 00 00 00" : "00 00 00 00 00 00 00 00")
             << c.name;
     }
@@ -237,13 +240,241 @@ TEST_F(Transport, BytesPastWhatTheDriveSentAreZero) {
     for (const Case& c : cases) {
         drive.sends = c.sends;
         std::array<std::uint8_t, 8> data{};
-        EXPECT_TRUE(IssueCommand(request::ReadPowerTestResult(), data.data())) << c.sends;
+        const CommandRequest read = request::ReadPowerTestResult();
+        EXPECT_TRUE(IssueCommand(read.cdb, read.direction, read.length, data.data())) << c.sends;
+        EXPECT_EQ(CurrentDriveTarget().lastTransferred, c.sends);
         EXPECT_EQ(HexBytes(data.data(), data.size()), c.expected) << c.sends << " bytes sent";
     }
     drive.sends = 0;
     std::uint32_t value = 1;
     ReadPowerTestResult(value);
     EXPECT_EQ(value, 0u) << "no verdict from bytes the drive never sent";
+}
+
+// A device that answers every data-in command GOOD with the first `sends` bytes of `answer`.
+class CutAnswerDevice final : public sim::Device {
+public:
+    std::vector<std::uint8_t> answer;
+    std::uint32_t sends = 0;
+    sim::Outcome Execute(const sim::Command& c) override {
+        if (c.direction != DataDirection::In) return sim::Outcome::Good();
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>({sends, answer.size(), c.length}));
+        std::copy_n(answer.begin(), n, c.data);
+        return sim::Outcome::Good(n);
+    }
+};
+
+std::vector<std::uint8_t> BytesWith(std::size_t size, std::map<std::size_t, std::uint8_t> bytes) {
+    std::vector<std::uint8_t> v(size);
+    for (auto [at, value] : bytes) v[at] = value;
+    return v;
+}
+
+std::vector<std::uint8_t> Text(std::vector<std::uint8_t> v, std::size_t at, std::string_view text) {
+    std::copy(text.begin(), text.end(), v.begin() + static_cast<std::ptrdiff_t>(at));
+    return v;
+}
+
+// Each decoder of an answer through its read: with no bytes, with one byte fewer than it reads,
+// and with exactly those. Short is a failed command that says how short, and nothing decoded
+// from it; exactly enough is the drive's answer, decoded.
+TEST_F(Transport, AnAnswerShorterThanItsDecoderReadsIsAFailure) {
+    struct Decoder {
+        const char* name;
+        std::vector<std::uint8_t> answer;  // the whole answer the drive has
+        std::uint32_t needed;
+        std::function<std::string(bool&)> read;  // the operation: what it decoded, and its result
+        std::uint32_t header = 0;  // INQUIRY: the bytes that say how long it is, needed first
+    };
+    const std::vector<std::uint8_t> inquiry = Text(Text(BytesWith(96, {{0, 5}, {4, 91}}), 8, "TALVOREN"), 16, "BD-RE VRX-K210  1.06");
+    const Decoder decoders[] = {
+        {"feature state", BytesWith(256, {{2, 3}, {4, 1}, {5, 0xFE}, {28, 1}, {29, 1}, {40, 1}}), kFeatureStateBytesRead,
+         [](bool& ok) {
+             FeatureState s;
+             ok = ReadFeatureState(s);
+             const DriveSettings d = SettingsFromState(s);
+             return std::string(NameOf(d.quiet).word) + " " + NameOf(d.exactRip).word + " " +
+                    (d.realTime ? "rt" : "-") + (s.RealTimeAvailable() ? "+" : "-") + (d.ejectAtPowerOn ? " eject" : "");
+         }},
+        {"counters", BytesWith(32, {{3, 5}, {6, 0x27}, {7, 0x10}, {9, 1}, {10, 0x19}, {11, 0x40}}), kErrorCounterBytesRead,
+         [](bool& ok) {
+             ErrorCounters c;
+             ok = ReadErrorCounters(c);
+             return std::to_string(c.errorCount) + "/" + std::to_string(c.transferredSectors) + "/" +
+                    std::to_string(c.lastSectorTime);
+         }},
+        {"power test", BytesWith(8, {{6, 0x11}, {7, 0x31}}), kPowerTestBytesRead,
+         [](bool& ok) {
+             std::uint32_t value = 7;
+             ok = ReadPowerTestResult(value);
+             return std::to_string(value);
+         }},
+        {"identity", Text(Text(BytesWith(48, {}), 0, "USB-ATAPI BRIDGE"), 16, "QRB 3306KM27    "), kIdentityBytesRead,
+         [](bool& ok) {
+             const Probe p = ProbeDevice(DevicePath('E'));
+             ok = p.identityAnswered;
+             OpenDrive('E');
+             return p.identity;
+         }},
+        {"INQUIRY", inquiry, 48,
+         [](bool& ok) {
+             std::array<std::uint8_t, 256> b{};
+             ok = ReadInquiryData(b);
+             return ModelName(b) + (IsMakerDrive() ? " maker" : "");
+         },
+         5},
+        {"INQUIRY of 36 bytes", Text(BytesWith(36, {{0, 5}, {4, 31}}), 8, "TALVOREN"), 36,
+         [](bool& ok) {
+             std::array<std::uint8_t, 256> b{};
+             ok = ReadInquiryData(b);
+             return DriveLabel('E', b);
+         },
+         5},
+    };
+    const std::map<std::string, std::string> decodedWhole = {
+        {"feature state", "persistent perfect rt+ eject"},
+        {"counters", "5/10000/72000"},
+        {"power test", "4401"},
+        {"identity", "QRB 3306KM27    "},
+        {"INQUIRY", "VRX-K210 maker"},
+        {"INQUIRY of 36 bytes", "E : TALVOREN"},
+    };
+    const std::map<std::string, std::string> decodedNothing = {
+        {"feature state", "off off --"}, {"counters", "0/0/0"}, {"power test", "0"}, {"identity", ""},
+        {"INQUIRY", ""}, {"INQUIRY of 36 bytes", "E : "},
+    };
+    auto device = std::make_unique<CutAnswerDevice>();
+    CutAnswerDevice& drive = *device;
+    computer.AttachDevice('E', std::move(device));
+    ASSERT_TRUE(OpenDrive('E'));
+    for (const Decoder& d : decoders) {
+        drive.answer = d.answer;
+        for (std::uint32_t sends : {0u, d.needed - 1, d.needed}) {
+            drive.sends = sends;
+            bool ok = false;
+            const std::string decoded = d.read(ok);
+            const std::string why = std::string(d.name) + ", " + std::to_string(sends) + " bytes sent";
+            EXPECT_EQ(ok, sends == d.needed) << why;
+            EXPECT_EQ(decoded, sends == d.needed ? decodedWhole.at(d.name) : decodedNothing.at(d.name)) << why;
+            if (sends < d.needed) {
+                const std::uint32_t named = sends < d.header ? d.header : d.needed;
+                EXPECT_EQ(CurrentDriveTarget().lastAnswer, (CommandAnswer{true, 0, {}, RequestFailure::None, sends, named}))
+                    << why;
+                EXPECT_EQ(CurrentDriveTarget().lastStatus, CommandStatus::OtherError) << why;
+            }
+        }
+    }
+}
+
+// Takes a fixed time for every request, on its own clock, in front of the simulated computer.
+class SlowSystem final : public StorageSystem {
+public:
+    explicit SlowSystem(sim::Computer& inner) : inner_(inner) {}
+    std::chrono::milliseconds takes{0};
+
+    NativeHandle Open(const std::string& path, DeviceAccess a) override { return inner_.Open(path, a); }
+    bool Control(NativeHandle h, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize) override {
+        clock_ += takes;
+        return inner_.Control(h, code, in, inSize, out, outSize);
+    }
+    void Close(NativeHandle h) override { inner_.Close(h); }
+    void Pause(std::chrono::milliseconds d) override { inner_.Pause(d); }
+    std::chrono::milliseconds SteadyTime() const override { return clock_; }
+
+private:
+    sim::Computer& inner_;
+    std::chrono::milliseconds clock_{0};
+};
+
+// A request handed back as carried out, GOOD, with nothing moved, once the whole time-out has
+// passed, is a time-out the system did not report: also for a command without data, which would
+// otherwise look done. Anything sooner, anything with data moved and any other status is the
+// drive's answer as it was.
+TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
+    SlowSystem slow(computer);
+    UseInTest(slow);
+    ScriptedDevice& device = OpenScripted('E');
+    using std::chrono::milliseconds;
+    const milliseconds timeout = CommandTimeout();
+    const CommandAnswer timedOut{false, 0, {}, RequestFailure::TimedOut};
+    struct Case {
+        const char* name;
+        milliseconds took;
+        sim::Outcome answer;
+        CommandRequest request;
+        bool good;
+    } cases[] = {
+        {"no data, at the time-out", timeout, sim::Outcome::Good(), request::SetQuietMode(QuietMode::Quiet, false), false},
+        {"no data, within a tick of it", timeout - kHiddenTimeoutSlack, sim::Outcome::Good(), request::StopDisc(), false},
+        {"no data, sooner", timeout - kHiddenTimeoutSlack - milliseconds(1), sim::Outcome::Good(), request::StopDisc(), true},
+        {"no data, at once", milliseconds(1), sim::Outcome::Good(), request::EjectDisc(true), true},
+        {"data in, nothing moved", timeout, sim::Outcome::Good(0), request::ReadBuffer(2, 0xF5, 0, 32), false},
+        {"data in, all of it moved", timeout, sim::Outcome::Good(32), request::ReadBuffer(2, 0xF5, 0, 32), true},
+        {"refused at the time-out", timeout, sim::Outcome::Check(5, 0x24, 0), request::StopDisc(), false},
+    };
+    for (const Case& c : cases) {
+        slow.takes = c.took;
+        device.script = {c.answer};
+        std::array<std::uint8_t, 32> data{};
+        EXPECT_EQ(IssueCommand(c.request, data.data()), c.good) << c.name;
+        if (!c.good) {
+            const CommandAnswer& answer = CurrentDriveTarget().lastAnswer;
+            EXPECT_EQ(answer == timedOut, c.answer.status == 0) << c.name << ": only an empty GOOD is a time-out";
+        }
+    }
+}
+
+// A command the drive never completes, on both kinds of system: one that says the time-out ran
+// out, and one that hands the request back as carried out with nothing moved (as Wine does with
+// a USB drive). Either way a named time-out, the buffer left zero, and the next command works
+// once the drive's reset (6/29/00) has been sent again.
+TEST_F(Transport, AHeldCommandEndsInATimeOutOnEitherSystem) {
+    for (const bool hides : {false, true}) {
+        sim::Computer system;
+        StorageScope scope(system);
+        sim::VrxConfig config;
+        config.hold = sim::VrxConfig::Hold{0x3C, kFeatureStateBuffer, 1};
+        system.AttachVrx('E', config);
+        if (hides) system.HideTimeouts('E');
+        ASSERT_TRUE(OpenDrive('E'));
+        ASSERT_TRUE(StopDisc());  // its power-on attention reported
+        system.ClearTrace();
+        const std::string why = hides ? "time-out hidden" : "time-out reported";
+        FeatureState state;
+        EXPECT_FALSE(ReadFeatureState(state)) << why;
+        EXPECT_EQ(CurrentDriveTarget().lastAnswer, (CommandAnswer{false, 0, {}, RequestFailure::TimedOut})) << why;
+        EXPECT_EQ(system.Now(), std::chrono::duration_cast<std::chrono::milliseconds>(CommandTimeout())) << why;
+        EXPECT_EQ(state.bytes, FeatureState{}.bytes) << why;
+        EXPECT_TRUE(ReadFeatureState(state)) << why;
+        EXPECT_TRUE(state.RealTimeAvailable()) << why;
+        const std::vector<sim::TraceEntry> commands = system.Commands();
+        ASSERT_EQ(commands.size(), 2u) << why;
+        EXPECT_EQ(commands[0].sense, (SenseCode{6, 0x29, 0x00})) << why << ": the drive's reset reported";
+        EXPECT_EQ(commands[1].status, 0) << why;
+        CloseDrive();
+    }
+}
+
+// The setting sequences judge no answer of the drive (a refused write springs back when the state
+// is read again), but stop at a request that was not carried out: after a time-out nothing more
+// is sent, and the caller learns why.
+TEST_F(Transport, SettingWritesStopAtARequestNotCarriedOut) {
+    const SettingWrites writes = WritesFor(DriveSettings{}, false, false, false);
+    ScriptedDevice& device = OpenScripted('E');
+    device.script = {sim::Outcome::Check(5, 0x24, 0), sim::Outcome::Check(5, 0x26, 0)};
+    EXPECT_TRUE(SendSettingWrites(writes)) << "refusals do not stop it";
+    EXPECT_EQ(device.executed, 5);
+    CloseDrive();
+
+    sim::VrxConfig config;
+    config.hold = sim::VrxConfig::Hold{0xBB, {}, 2};
+    OpenVrx('G', config);
+    computer.ClearTrace();
+    EXPECT_FALSE(SendSettingWrites(writes));
+    EXPECT_EQ(CurrentDriveTarget().lastAnswer.failure, RequestFailure::TimedOut);
+    EXPECT_EQ(computer.Trace().size(), 2u) << "the held write is the last one sent";
+    EXPECT_TRUE(RestoreFactoryDefaults()) << "the drive was reset: its power-on attention is sent again";
 }
 
 TEST_F(Transport, RefusedRequestIsAFailure) {

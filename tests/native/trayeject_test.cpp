@@ -60,6 +60,19 @@ TEST(DiscpopIdentity, LooksOnlyAtBytesSixteenToThirtyOne) {
     EXPECT_FALSE(IsSupportedIdentity(IdentityBlock("QRB 3306KM27    ", 17, ' ').data()));
 }
 
+// The buffer holds a whole supported identity (what an earlier read left there, or a stale
+// copy the system handed back): only the bytes the drive moved count, and the field must be
+// among them.
+TEST(DiscpopIdentity, TheFieldMustBeAmongTheBytesTheDriveSent) {
+    const std::vector<std::uint8_t> stale = IdentityBlock("QRB 3306KM27    ");
+    const struct {
+        std::uint32_t transferred;
+        bool supported;
+    } cases[] = {{0, false}, {16, false}, {31, false}, {32, true}, {48, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSupportedAnswer(stale.data(), c.transferred), c.supported) << c.transferred << " bytes sent";
+}
+
 TEST(DiscpopCommands, CdbBytes) {
     struct Case {
         const char* name;

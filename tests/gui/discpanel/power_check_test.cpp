@@ -22,6 +22,25 @@ protected:
         EXPECT_FALSE(dlg->Busy());
         EXPECT_FALSE(computer.MediaNotificationOff('E')) << "notification on again";
     }
+    // The check on a drive that never answers one of its commands, on a system that hands the
+    // request back as carried out with nothing moved (as Wine does on a USB drive): it counts
+    // down only when the start went through, and ends with no verdict, never the "slightly not
+    // enough" of a value the drive did not send; no re-scan, everything released.
+    void ExpectNoVerdictWhenHeld(std::uint8_t opcode, bool countsDown) {
+        vrx::sim::VrxConfig config;
+        config.hold = vrx::sim::VrxConfig::Hold{opcode, vrx::kMaintenanceBuffer, 1};
+        vrx::sim::VrxDrive& drive = computer.AttachVrx('E', config);
+        computer.HideTimeouts('E');
+        Start();
+        RunPowerCheck(&drive);
+        EXPECT_EQ(Utility()->Counting(), countsDown);
+        if (countsDown) Ticks(26);
+        EXPECT_EQ(Result(), L"");
+        EXPECT_EQ(Utility()->ResultColour(), 0u);
+        EXPECT_FALSE(Utility()->Counting());
+        EXPECT_EQ(SendMessageW(DriveBox(), CB_GETCOUNT, 0, 0), 1) << "no re-scan: the drive answers";
+        ExpectIdle();
+    }
     void ExpectBusy() {
         for (int id : {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS})
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Utility()->Handle(), id))) << id;
@@ -113,6 +132,9 @@ TEST_F(PowerCheck, DriveThatDropsOffIsNotEnoughAndRescans) {
     EXPECT_EQ(vrx::CurrentDriveTarget().letter, 0) << "no drive left selected";
     ExpectIdle();
 }
+
+TEST_F(PowerCheck, NoVerdictWhenTheStartIsHeld) { ExpectNoVerdictWhenHeld(0x3B, false); }
+TEST_F(PowerCheck, NoVerdictWhenTheResultReadIsHeld) { ExpectNoVerdictWhenHeld(0x3C, true); }
 
 // ---- the indicator, pixel by pixel -----------------------------------------------------
 

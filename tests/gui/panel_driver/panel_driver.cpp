@@ -7,7 +7,8 @@
 //
 // Usage: panel_driver [--attach] [--sim-trace FOLDER | --drive-log FILE] PROGRAM CASE...
 //   CASE: geometry text-fit list setting status eject force-eject power-check defaults
-//   (and tour, which only shows each page in turn for screenshots)
+//   (and tour, which only shows each page in turn for screenshots; on the rig's drive holding
+//   a command: unanswered-setting, status-held)
 //   --sim-trace FOLDER: the program is discpanel-sim.exe; each case's program gets the scenario
 //   the case needs (DISCPANEL_SIM, unless already set) and a trace file FOLDER\CASE.trace,
 //   and the commands the drive received are checked as well.
@@ -164,12 +165,17 @@ void CheckSent(size_t mark, const std::vector<std::string>& expected, const std:
     Check(got == expected, "the drive received " + what + (got == expected ? "" : ", got:" + Join(got)));
 }
 
-// Every request was well formed and carried out.
+bool g_holdExpected = false;  // the case has the drive hold a command: its log shows that one as held
+
+// Every request was well formed and carried out (but a command the case has the drive hold).
 void CheckTraceClean() {
     if (g_trace.empty()) return;
     std::vector<std::string> faults;
-    for (const vrx::TraceRecord& r : TraceRecords())
-        if (!r.entry || r.entry->kind == vrx::TraceEntry::Kind::Failed) faults.push_back(r.text);
+    for (const vrx::TraceRecord& r : TraceRecords()) {
+        const bool held = r.entry && r.entry->fault.rfind("held:", 0) == 0;
+        if (!r.entry || (r.entry->kind == vrx::TraceEntry::Kind::Failed && !(held && g_holdExpected)))
+            faults.push_back(r.text);
+    }
     Check(faults.empty(), "every request to the drive was well formed and carried out" + Join(faults));
 }
 
@@ -250,6 +256,7 @@ public:
         }
         CheckTraceClean();
         g_trace.clear();
+        g_holdExpected = false;
     }
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
@@ -874,6 +881,61 @@ void Status() {
                        Quote(TextOf(time)) + ")");
 }
 
+// The Status page on a drive that never answers its third counter read (the rig's drive holds
+// it, --hang 3C/F5:3): the window waits out the program's time-out of 360 s, and the page then
+// shows the counters the drive last reported, never the zeros of a read that brought nothing
+// (Wine hands the request back as carried out with nothing moved). While the window waits, the
+// Setting tab is asked for, so that the page's next tick reads nothing before the page is looked
+// at; shown again, it reads the drive, which reports its reset first and then its counters.
+void StatusHeld() {
+    Panel p("status-held", "ripping");
+    g_holdExpected = true;
+    if (!p.Up()) return;
+    HWND page = p.Page(1);
+    const std::string e = DriveOf(p) + ": ";
+    Check(p.ShowPage(1), "the Status page shows");
+    HWND count = GetDlgItem(page, IDC_SECTOR_COUNT), time = GetDlgItem(page, IDC_TIME_CODE),
+         grade = GetDlgItem(page, IDC_GRADE_TEXT);
+    const auto shown = [&] { return Quote(TextOf(count)) + ", " + Quote(TextOf(time)) + ", " + Quote(TextOf(grade)); };
+    WaitFor([&] { return !TextOf(count).empty(); }, 5000);
+    const std::string before = shown();
+    Check(TextOf(count) != L"" && TextOf(count) != L"0", "a tick shows the drive's counters: " + before);
+
+    const DWORD from = GetTickCount();
+    bool silent = false, answers = false;
+    while (!answers && GetTickCount() - from < 600000) {
+        bool done = false;
+        SendBounded(p.Main(), WM_NULL, 0, 0, 1000, &done);
+        if (!done && !silent) {
+            silent = true;
+            PostMessageW(p.Tabs(), TCM_SETCURFOCUS, 0, 0);  // handled, as a click, once the tick is over
+        }
+        answers = done && silent;
+    }
+    const DWORD took = GetTickCount() - from;
+    Check(silent, "the window stops answering while the drive holds the counter read");
+    Check(answers, "and answers again after " + std::to_string(took) + " ms");
+    Check(p.Settle() && !Shown(page), "the Setting tab shows");
+    const std::string after = shown();
+    Check(after == before, "the Status page still shows what the drive last reported: " + after);
+
+    const size_t mark = TraceMark();
+    Check(p.ShowPage(1), "the Status page again");
+    const bool read = WaitFor([&] { return CountStarting(SentSince(mark), e + "3C 02 F5") > 0; }, 10000);
+    Check(read && p.Settle() && shown() == before, "its next tick reads the counters again and shows them: " + shown());
+    if (!g_trace.empty()) {
+        bool reset = false, afterHeld = false;
+        for (const vrx::TraceRecord& r : TraceRecords()) {
+            if (r.entry && r.entry->fault.rfind("held:", 0) == 0) afterHeld = true;
+            else if (afterHeld && r.entry) {
+                reset = r.entry->status == 2 && r.entry->sense == vrx::SenseCode{6, 0x29, 0x00};
+                break;
+            }
+        }
+        Check(reset, "the drive reported its reset (6/29/00) on the first command after the held one");
+    }
+}
+
 // --- Utility ------------------------------------------------------------------------------
 
 const int kUtilityButtons[] = {IDC_RUN, IDC_FORCE_EJECT, IDC_EJECT, IDC_DEFAULTS};
@@ -1084,7 +1146,7 @@ int wmain(int argc, wchar_t** argv) {
     } cases[] = {
         {L"geometry", Geometry}, {L"text-fit", TextFit}, {L"list", List},   {L"setting", Setting},       {L"status", Status},
         {L"eject", Eject},       {L"force-eject", ForceEject}, {L"power-check", PowerCheck}, {L"defaults", Defaults},
-        {L"tour", Tour},         {L"unanswered-setting", UnansweredSetting},
+        {L"tour", Tour},         {L"unanswered-setting", UnansweredSetting}, {L"status-held", StatusHeld},
     };
     for (int i = at; i < argc; ++i) {
         bool known = false;
