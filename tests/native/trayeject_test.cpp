@@ -151,15 +151,19 @@ TEST(DiscpopSteps, SupportedOnlyWhenTheIdentityReadIsCarriedOutWithStatusZero) {
         bool carriedOut;
         std::uint8_t status;
         const char* writes;  // the identity field the drive sends, or null for no data
+        std::uint32_t moved;  // the data bytes the system reports
         bool supported;
     };
     const Case cases[] = {
-        {"supported identity, GOOD", true, 0, "QRB 3306KM27    ", true},
-        {"supported identity, CHECK CONDITION", true, 2, "QRB 3306KM27    ", false},
-        {"supported identity, not carried out", false, 0, "QRB 3306KM27    ", false},
-        {"other identity, GOOD", true, 0, "XLB 2209 USB3   ", false},
+        {"supported identity, GOOD", true, 0, "QRB 3306KM27    ", 48, true},
+        {"supported identity, CHECK CONDITION", true, 2, "QRB 3306KM27    ", 48, false},
+        {"supported identity, not carried out", false, 0, "QRB 3306KM27    ", 48, false},
+        {"other identity, GOOD", true, 0, "XLB 2209 USB3   ", 48, false},
         // A GOOD answer without data: what the buffer held before is not taken for it.
-        {"no data, GOOD, a supported identity left from before", true, 0, nullptr, false},
+        {"no data, GOOD, a supported identity left from before", true, 0, nullptr, 48, false},
+        // An answer that ends inside the field: the rest is not the drive's.
+        {"supported identity, 31 bytes sent", true, 0, "QRB 3306KM27    ", 31, false},
+        {"supported identity, exactly its 32 bytes sent", true, 0, "QRB 3306KM27    ", 32, true},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> buffer = IdentityBlock("QRB 3306KM27    ");  // the last drive's answer
@@ -173,6 +177,7 @@ TEST(DiscpopSteps, SupportedOnlyWhenTheIdentityReadIsCarriedOutWithStatusZero) {
                 EXPECT_EQ(block.request.TimeOutValue, kReadTimeoutSeconds) << c.name;
                 if (c.writes) std::memcpy(buffer.data() + kIdentityOffset, c.writes, kIdentityLength);
                 block.request.ScsiStatus = c.status;
+                block.request.DataTransferLength = c.moved;
                 return c.carriedOut;
             },
             buffer.data());
