@@ -393,7 +393,7 @@ private:
 // drive's answer as it was.
 TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
     SlowSystem slow(computer);
-    UseInTest(slow);
+    StorageScope scope(slow);  // left, and the drive closed, while `slow` still lives
     ScriptedDevice& device = OpenScripted('E');
     using std::chrono::milliseconds;
     const milliseconds timeout = CommandTimeout();
