@@ -358,7 +358,13 @@ int Session::PowerTest() {
         if (c_.interactive) c_.err << "\rChecking now, rest " << tick->secondsLeft << " sec. " << std::flush;
     }
     if (c_.interactive) c_.err << '\n';
-    const bool answers = IsMakerDrive();
+    const MakerCheck maker = CheckMakerDrive();
+    if (maker == MakerCheck::Unsaid) {
+        const int code = DriveFailed("did not identify itself after the power test");
+        ResumeMediaNotification();
+        return code;
+    }
+    const bool answers = maker == MakerCheck::Maker;
     std::uint32_t value = 0;
     if (answers && !ReadPowerTestResult(value)) {
         const int code = DriveFailed("did not report the power test's result");

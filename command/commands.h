@@ -120,7 +120,9 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 // is gone: kGoneChecks) returns false with OtherError, and lastAnswer says why. So does a
 // request that the system hands back as carried out with status 0 and nothing transferred
 // when the whole time-out has passed (kHiddenTimeoutSlack): some systems report a time-out so
-// (Wine on a USB drive), and a no-data command would otherwise look done. After false, a
+// (Wine on a USB drive), and a no-data command would otherwise look done; and one that failed for
+// no reason given once the whole time-out had passed is a time-out too (Windows after it reset a
+// USB device). After false, a
 // data-in buffer holds `length` zero bytes: whatever the system put there with a failed
 // command (an earlier command's bytes, on some systems) is not the drive's answer. After
 // true, the bytes past the transferred length (lastTransferred) are zero, for the same reason.
@@ -380,6 +382,14 @@ inline constexpr std::chrono::milliseconds kBecomingReadyPause{1000};
 inline constexpr int kMaxBecomingReadyPauses = 60;
 bool IsDiscPresent();
 
+// What the INQUIRY at the end of the bus-power test says of the drive.
+enum class MakerCheck : std::uint8_t {
+    Maker,     // it answered whole, as the maker's drive: it is still on the bus
+    Gone,      // no answer (time-out, the drive gone) or another maker's drive: it has dropped off
+    Unsaid,    // it answered, but not whole (a refusal, a short answer): still there, nothing said
+};
+MakerCheck CheckMakerDrive();
+// CheckMakerDrive() == MakerCheck::Maker.
 bool IsMakerDrive();
 bool StartPowerTest();
 std::uint32_t ReadPowerTestResult();

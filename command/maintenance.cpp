@@ -47,12 +47,16 @@ bool IsDiscPresent() {
     }
 }
 
-// An INQUIRY that did not come back whole names no maker either: the bus-power check takes
-// that for a drive that has dropped off.
-bool IsMakerDrive() {
+// A drive that refuses the INQUIRY or answers it short is still on the bus: only one that does
+// not answer at all, or answers as another maker's, is taken for one that has dropped off.
+MakerCheck CheckMakerDrive() {
     std::array<std::uint8_t, 256> inquiry{};
-    return ReadInquiryData(inquiry) && inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]);
+    if (!ReadInquiryData(inquiry))
+        return CurrentDriveTarget().lastAnswer.carriedOut ? MakerCheck::Unsaid : MakerCheck::Gone;
+    return inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]) ? MakerCheck::Maker : MakerCheck::Gone;
 }
+
+bool IsMakerDrive() { return CheckMakerDrive() == MakerCheck::Maker; }
 
 bool StartPowerTest() { return WriteVendorBuffer(kPowerTestStart, nullptr); }
 

@@ -70,12 +70,14 @@ bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, voi
     return carriedOut;
 }
 
-// A request handed back as carried out with status GOOD and nothing moved, after the whole
-// time-out: the system gave up on it and did not say so. A drive's own quick answers, empty
-// ones too, come back long before.
+// Whether a request came back only once its whole time-out had passed. Such a request ran out of
+// it, whatever the system says: handed back as carried out with status GOOD and nothing moved
+// (Wine on a USB drive), or failed for no reason given (Windows, ERROR_IO_DEVICE after it reset
+// the USB device). A drive's own quick answers, empty ones too, come back long before.
+bool OutlastedTimeout(std::chrono::milliseconds took) { return took + kHiddenTimeoutSlack >= g_timeout; }
+
 bool IsHiddenTimeout(const PassThroughBlock& block, std::chrono::milliseconds took) {
-    return block.header.ScsiStatus == 0 && block.header.DataTransferLength == 0 &&
-           took + kHiddenTimeoutSlack >= g_timeout;
+    return block.header.ScsiStatus == 0 && block.header.DataTransferLength == 0 && OutlastedTimeout(took);
 }
 
 // Whether the drive has left: its path no longer opens (nothing is sent to it). A drive unplugged
@@ -171,7 +173,9 @@ bool IssueCommand(const Cdb& cdb, DataDirection direction, std::uint32_t length,
         if (!SendOnce(cdb, direction, length, buffer, block, took)) {
             RequestFailure why = target.command.IsOpen() ? target.command.Owner()->LastRequestFailure()
                                                          : RequestFailure::Other;
-            if (why != RequestFailure::TimedOut && why != RequestFailure::DeviceGone && DriveHasGone())
+            if (why == RequestFailure::Other && OutlastedTimeout(took))
+                why = RequestFailure::TimedOut;
+            else if (why != RequestFailure::TimedOut && why != RequestFailure::DeviceGone && DriveHasGone())
                 why = RequestFailure::DeviceGone;
             Failed(CommandAnswer{false, 0, {}, why});
             DiscardDataIn(direction, length, buffer);

@@ -112,13 +112,14 @@ PowerCheck::Tick PowerCheck::NextTick() {
         return tick;
     }
     counting_ = false;
-    const bool answers = vrx::IsMakerDrive();
+    const vrx::MakerCheck maker = vrx::CheckMakerDrive();
+    const bool answers = maker == vrx::MakerCheck::Maker;
     std::uint32_t value = 0;
-    const bool reported = !answers || vrx::ReadPowerTestResult(value);
+    const bool reported = maker == vrx::MakerCheck::Gone || (answers && vrx::ReadPowerTestResult(value));
     vrx::ResumeMediaNotification();
     tick.result = PowerCheckResult{};
     if (reported) tick.result->verdict = DisplayOf(vrx::JudgePowerTest(answers, value));
-    tick.result->driveGone = !answers;
+    tick.result->driveGone = maker == vrx::MakerCheck::Gone;
     return tick;
 }
 

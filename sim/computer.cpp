@@ -227,6 +227,7 @@ void Computer::RefuseRequests(char letter) { slots_.at(DevicePath(letter)).refus
 void Computer::LoseSense(char letter) { slots_.at(DevicePath(letter)).losesSense = true; }
 
 void Computer::HideTimeouts(char letter) { slots_.at(DevicePath(letter)).hidesTimeouts = true; }
+void Computer::FailTimeoutsUnnamed(char letter) { slots_.at(DevicePath(letter)).failsTimeoutsUnnamed = true; }
 
 // The request's form is checked before anything else, so that a malformed request is reported
 // also when the device could not have answered it.
@@ -299,6 +300,10 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
         slot->device->Reset(Now());
         entry.kind = TraceEntry::Kind::Failed;
         entry.fault = "held: never answered";
+        if (slot->failsTimeoutsUnnamed) {
+            std::string fault = entry.fault + " (failed for no reason given)";
+            return Reject(std::move(entry), std::move(fault), false, RequestFailure::Other);
+        }
         if (!slot->hidesTimeouts) {
             std::string fault = entry.fault + " (its time-out ran out)";
             return Reject(std::move(entry), std::move(fault), false, RequestFailure::TimedOut);

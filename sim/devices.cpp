@@ -133,6 +133,21 @@ Outcome VrxDrive::Execute(const Command& c) {
     return WithAnswerFault(c);
 }
 
+namespace {
+// What the host's readers decode of each data-in answer (INQUIRY: up to the end of the
+// product revision, as its additional length allows): an answer cut there is still whole.
+std::uint32_t BytesTheHostReads(const Command& c) {
+    if (c.cdb[0] == op::kInquiry) return 48;
+    if (c.cdb[0] != op::kReadBuffer) return c.length;
+    switch (c.cdb[2]) {
+        case kFeatureStateBuffer: return kFeatureStateBytesRead;
+        case kErrorCounterBuffer: return kErrorCounterBytesRead;
+        case kMaintenanceBuffer: return kPowerTestBytesRead;
+        default: return c.length;
+    }
+}
+}  // namespace
+
 // The drive answers into a buffer of its own; the host gets what the fault leaves of it.
 Outcome VrxDrive::WithAnswerFault(const Command& c) {
     std::vector<std::uint8_t> own(c.length);
@@ -143,6 +158,13 @@ Outcome VrxDrive::WithAnswerFault(const Command& c) {
     switch (config_.answers) {
         case AnswerFault::Short:
             o.transferred = std::min<std::uint32_t>(o.transferred, 4);
+            std::memcpy(c.data, own.data(), o.transferred);
+            break;
+        case AnswerFault::Empty:
+            o.transferred = 0;
+            break;
+        case AnswerFault::Exact:
+            o.transferred = std::min(o.transferred, BytesTheHostReads(c));
             std::memcpy(c.data, own.data(), o.transferred);
             break;
         case AnswerFault::Garbage:

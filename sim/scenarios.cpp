@@ -114,6 +114,16 @@ constexpr Scenario kScenarios[] = {
      }},
     {"short-answers", "the ripping VRX-K210 at E, answering only 4 bytes of anything but its bridge identity",
      [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::Short; }); }},
+    {"empty-answers", "the ripping VRX-K210 at E, answering status GOOD with no byte to anything but its bridge identity",
+     [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.answers = AnswerFault::Empty; }); }},
+    {"exact-answers",
+     "the ripping VRX-K210 at E, answering just the bytes the programs decode (its bridge identity too)",
+     [](Computer& c) {
+         OneFaulty(c, [](VrxConfig& v) {
+             v.answers = AnswerFault::Exact;
+             v.identityAnswer = kIdentityBytesRead;
+         });
+     }},
     {"short-identity", "a VRX-K210 at E whose bridge answers 28 bytes of its identity block, cut inside the field",
      [](Computer& c) { OneFaulty(c, [](VrxConfig& v) { v.identityAnswer = 28; }); }},
     {"garbage-answers", "the ripping VRX-K210 at E, answering meaningless bytes to anything but its bridge identity",

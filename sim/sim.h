@@ -99,6 +99,8 @@ struct DriveSettingsState {
 enum class AnswerFault : std::uint8_t {
     None,
     Short,     // only the first 4 bytes of what it has
+    Empty,     // status GOOD and no byte at all
+    Exact,     // just the bytes the host's reader of that answer decodes, no more
     Garbage,   // the whole length asked for, a fixed pattern of meaningless bytes
     AllOnes,   // the whole length asked for, every byte 0xFF
 };
@@ -263,6 +265,9 @@ public:
     // a letter given here it hands it back as carried out instead, status 0 and nothing moved,
     // as Wine does with a USB drive.
     void HideTimeouts(char letter);
+    // ... or as failed for no reason given, as Windows does after it reset a USB device on a
+    // command that never ended (ERROR_IO_DEVICE).
+    void FailTimeoutsUnnamed(char letter);
     bool LosesSense(char letter) const;
     // A device at another kind of path ("/dev/sg1"); `openable` false refuses this user.
     void AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable = true);
@@ -305,6 +310,7 @@ private:
         bool refuses = false;     // RefuseRequests
         bool losesSense = false;  // LoseSense
         bool hidesTimeouts = false;  // HideTimeouts
+        bool failsTimeoutsUnnamed = false;  // FailTimeoutsUnnamed
     };
     struct OpenHandle {
         std::string path;

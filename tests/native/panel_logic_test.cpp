@@ -211,6 +211,48 @@ TEST_F(PageFlows, PowerCheckHasNoVerdictWithoutTheDrivesValue) {
     EXPECT_FALSE(computer.MediaNotificationOff('E'));
 }
 
+// How the drive answers the INQUIRY at the end of the bus-power check decides between a verdict
+// and none: only a drive that no longer answers, or answers as another maker's, has dropped off
+// (red, scanned again); one that answers short is still there and said nothing.
+TEST_F(PageFlows, PowerCheckEndsByHowTheDriveAnswersItsInquiry) {
+    struct Case {
+        const char* name;
+        std::function<void(vrx::sim::VrxDrive&)> atTheEnd;  // done to the drive before the last tick
+        std::optional<unsigned> shows;
+        bool gone;
+    } cases[] = {
+        {"whole, the maker's", [](vrx::sim::VrxDrive&) {}, IDS_POWER_ENOUGH, false},
+        {"short", [](vrx::sim::VrxDrive& d) { d.Config().answers = vrx::sim::AnswerFault::Short; }, std::nullopt,
+         false},
+        {"held", [](vrx::sim::VrxDrive& d) { d.Config().hold = vrx::sim::VrxConfig::Hold{0x12, {}, 1}; },
+         IDS_POWER_NOT_ENOUGH, true},
+        {"another maker's", [](vrx::sim::VrxDrive& d) { d.Config().inquiry.vendor = "OTHERCO"; }, IDS_POWER_NOT_ENOUGH,
+         true},
+    };
+    for (const Case& c : cases) {
+        vrx::CloseDrive();
+        computer.Detach('E');
+        vrx::sim::VrxDrive& drive = HoldingDrive(0, 0, 0);
+        PowerCheck check;
+        ASSERT_TRUE(check.Start(*this)) << c.name;
+        PowerCheck::Tick tick;
+        for (int n = 0; n < 25; ++n) {
+            computer.Advance(vrx::kCountdownTick);
+            tick = check.NextTick();
+        }
+        ASSERT_FALSE(tick.result.has_value()) << c.name << ": still counting";
+        computer.Advance(vrx::kCountdownTick);
+        c.atTheEnd(drive);
+        tick = check.NextTick();
+        ASSERT_TRUE(tick.result.has_value()) << c.name;
+        EXPECT_EQ(tick.result->verdict ? std::optional<unsigned>(tick.result->verdict->stringId) : std::nullopt,
+                  c.shows)
+            << c.name;
+        EXPECT_EQ(tick.result->driveGone, c.gone) << c.name;
+        EXPECT_FALSE(computer.MediaNotificationOff('E')) << c.name;
+    }
+}
+
 TEST(StatusPage, GradeWordIds) {
     const unsigned ids[] = {166, 167, 168, 169, 169, 169, 170, 170, 171, 171};
     for (vrx::QualityGrade g = 0; g <= 9; ++g) EXPECT_EQ(GradeWordId(g), ids[g]) << int(g);

@@ -429,18 +429,22 @@ TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
 // out, and one that hands the request back as carried out with nothing moved (as Wine does with
 // a USB drive). Either way a named time-out, the buffer left zero, and the next command works
 // once the drive's reset (6/29/00) has been sent again.
-TEST_F(Transport, AHeldCommandEndsInATimeOutOnEitherSystem) {
-    for (const bool hides : {false, true}) {
+TEST_F(Transport, AHeldCommandEndsInATimeOutOnEverySystem) {
+    enum class Report { TimedOut, CarriedOutEmpty, FailedUnnamed };
+    for (const Report report : {Report::TimedOut, Report::CarriedOutEmpty, Report::FailedUnnamed}) {
         sim::Computer system;
         StorageScope scope(system);
         sim::VrxConfig config;
         config.hold = sim::VrxConfig::Hold{0x3C, kFeatureStateBuffer, 1};
         system.AttachVrx('E', config);
-        if (hides) system.HideTimeouts('E');
+        if (report == Report::CarriedOutEmpty) system.HideTimeouts('E');
+        if (report == Report::FailedUnnamed) system.FailTimeoutsUnnamed('E');
         ASSERT_TRUE(OpenDrive('E'));
         ASSERT_TRUE(StopDisc());  // its power-on attention reported
         system.ClearTrace();
-        const std::string why = hides ? "time-out hidden" : "time-out reported";
+        const std::string why = report == Report::TimedOut          ? "time-out reported"
+                                : report == Report::CarriedOutEmpty ? "time-out hidden as carried out"
+                                                                    : "time-out reported as a failure without reason";
         FeatureState state;
         EXPECT_FALSE(ReadFeatureState(state)) << why;
         EXPECT_EQ(CurrentDriveTarget().lastAnswer, (CommandAnswer{false, 0, {}, RequestFailure::TimedOut})) << why;
