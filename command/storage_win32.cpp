@@ -7,6 +7,7 @@
 
 #include "command/passthrough.h"
 #include "command/storage.h"
+#include "command/storage_win32.h"
 
 namespace vrx {
 
@@ -33,8 +34,9 @@ static_assert(sizeof(ScsiPassThroughDirect) == sizeof(SCSI_PASS_THROUGH_DIRECT))
 static_assert(kIoctlScsiPassThroughDirect == IOCTL_SCSI_PASS_THROUGH_DIRECT);
 static_assert(kIoctlStorageMcnControl == IOCTL_STORAGE_MCN_CONTROL);
 static_assert(SCSI_IOCTL_DATA_OUT == 0 && SCSI_IOCTL_DATA_IN == 1 && SCSI_IOCTL_DATA_UNSPECIFIED == 2);
+static_assert(sizeof(DWORD) == sizeof(std::uint32_t));  // GetLastError's codes, as the header takes them
 
-namespace {
+namespace win32 {
 
 // Not in every SDK's winerror.h: "A device which does not exist was specified."
 constexpr DWORD kErrorNoSuchDevice = 433;
@@ -42,7 +44,7 @@ constexpr DWORD kErrorNoSuchDevice = 433;
 // The system's error codes for a request that did not reach its end: the storage stack's
 // time-out (STATUS_IO_TIMEOUT comes back as ERROR_SEM_TIMEOUT), and a device that is no longer
 // there (unplugged, or its port gave up on it), under the names the storage and USB stacks use.
-RequestFailure RequestFailureOf(DWORD error) {
+RequestFailure RequestFailureOf(std::uint32_t error) {
     switch (error) {
         case ERROR_SEM_TIMEOUT:
         case ERROR_TIMEOUT: return RequestFailure::TimedOut;
@@ -55,6 +57,10 @@ RequestFailure RequestFailureOf(DWORD error) {
         default: return RequestFailure::Other;
     }
 }
+
+}  // namespace win32
+
+namespace {
 
 class Win32Storage final : public StorageSystem {
 public:
@@ -92,7 +98,7 @@ public:
             requestFailure_ = RequestFailure::None;
             return true;
         }
-        requestFailure_ = RequestFailureOf(GetLastError());
+        requestFailure_ = win32::RequestFailureOf(GetLastError());
         return false;
     }
     RequestFailure LastRequestFailure() const override { return requestFailure_; }

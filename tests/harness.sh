@@ -30,3 +30,12 @@ windows_path() {
   p=$(realpath -m "$1")
   echo "Z:${p//\//\\}"
 }
+# wine_server_gone SECONDS: waits until the Wine server of $WINEPREFIX has ended (when none runs,
+# at once); a failure named as such when it is still there after SECONDS.
+wine_server_gone() {
+  local status=0
+  timeout -k 5 "$1" /usr/lib/wine/wineserver -w 2>/dev/null || status=$?
+  [ "$status" = 124 ] || [ "$status" = 137 ] || return 0
+  fail "Wine's server of $WINEPREFIX has ended" "still running after $1 s"
+  return 1
+}

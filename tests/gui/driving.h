@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -63,6 +64,16 @@ inline std::vector<HWND> WindowsOfClass(const char* className, DWORD pid = 0, bo
     while ((w = FindWindowExA(nullptr, w, className, nullptr)) != nullptr)
         if ((pid == 0 || ProcessOf(w) == pid) && (!visibleOnly || IsWindowVisible(w))) found.push_back(w);
     return found;
+}
+
+// Whether the notification area holds the icon `id` of `window`: modifying nothing in it
+// succeeds only for an icon that is there.
+inline bool IconShown(HWND window, UINT id) {
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = id;
+    return Shell_NotifyIconA(NIM_MODIFY, &icon) != FALSE;
 }
 
 }  // namespace driving

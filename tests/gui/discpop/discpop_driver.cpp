@@ -38,15 +38,7 @@ using driving::WindowsOfClass;
 std::string g_program;  // discpop-sim.exe
 std::string g_work;     // folder for trace files
 
-// Whether the notification area holds an icon for (window, uID 300): modifying nothing in it
-// succeeds only for an icon that is there.
-bool IconShown(HWND window) {
-    NOTIFYICONDATAA icon = {};
-    icon.cbSize = sizeof icon;
-    icon.hWnd = window;
-    icon.uID = kIconId;
-    return Shell_NotifyIconA(NIM_MODIFY, &icon) != FALSE;
-}
+bool IconShown(HWND window) { return driving::IconShown(window, kIconId); }
 
 void DeleteIconBehindItsBack(HWND window) {
     NOTIFYICONDATAA icon = {};

@@ -140,7 +140,10 @@ void Discpanel(const std::string& folder) {
     Check(IsWindowVisible(status) != FALSE, "the Status page shows");
     Check(WaitFor([&] { return !TextOf(GetDlgItem(status, IDC_SECTOR_COUNT)).empty(); }), "its timer shows the counters");
     Act(GetDlgItem(status, IDC_CLEAR), BM_CLICK, 0, 0, "Status: Clear");
-    Sleep(1500);
+    // A tick after Clear reads the counters anew: blanked here, so that the tick shows.
+    HWND count = GetDlgItem(status, IDC_SECTOR_COUNT);
+    Act(count, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), "the counter blanked");
+    Check(WaitFor([&] { return !TextOf(count).empty(); }), "a tick of its timer after Clear shows the counters");
 
     // Utility: eject, forced eject and defaults (both confirmed), and the bus-power check.
     Act(tabs, WM_KEYDOWN, VK_RIGHT, 0, "to the Utility tab");
@@ -183,7 +186,7 @@ void Discpop(const std::string& folder) {
     HWND w = nullptr;
     Check(WaitFor([&] { return (w = FindWindowA(discpop::kName, nullptr)) != nullptr; }), "discpop's window appears");
     if (!w) return;
-    Sleep(1000);  // its icon is added on activation
+    Check(WaitFor([&] { return driving::IconShown(w, discpop::kIconId); }), "its icon is in the notification area");
     PostMessageA(w, discpop::kIconMessage, discpop::kIconId, WM_RBUTTONUP);
     std::vector<HWND> menus;
     Check(WaitFor([&] { return !(menus = driving::WindowsOfClass("#32768", program.Pid(), true)).empty(); }),
