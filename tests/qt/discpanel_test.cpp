@@ -767,17 +767,42 @@ void DiscpanelTest::textFit() {
     QApplication::setFont(bigger);
     {
         Panel p(static_cast<Language>(language));
-        p.Attach('E', {2, 1, 0xFE, 0x01, true});
+        vrx::sim::VrxDrive& drive = p.Attach('E', {2, 1, 0xFE, 0x01, true});
         p.Start();
         for (int tab = 0; tab < 3; ++tab) {
             p.ShowTab(tab);
             QCoreApplication::processEvents();
             ExpectWhole(p.window.get(), QStringLiteral("tab %1").arg(tab));
         }
-        // The longest texts the Status and Utility pages show.
-        p.window->statusPage()->tick();
+        // The texts that only the drive's answers bring: every grade word, as the Status page
+        // reads it while its tab is shown ("Not Good" the longest in English)...
+        p.ShowTab(1);
+        StatusPage* status = p.window->statusPage();
+        struct Grade {
+            double rate;
+            std::uint32_t sectors;
+            unsigned word;
+        } grades[] = {{0, 100000, IDS_GRADE_PERFECT},     {0.00012, 100000, IDS_GRADE_BETTER},
+                      {0.00013, 100000, IDS_GRADE_GOOD},  {0.0004, 100000, IDS_GRADE_NOT_GOOD},
+                      {0.003, 100000, IDS_GRADE_BAD},     {0.031878, 1000000, IDS_GRADE_FATAL}};
+        for (const Grade& g : grades) {
+            vrx::ClearErrorCounters();
+            drive.Config().errorRate = g.rate;
+            drive.ReadAudio(g.sectors);
+            status->tick();
+            QCOMPARE(p.Control<QLabel>(1, IDC_GRADE_TEXT)->text(), p.texts.string(g.word));
+            QCoreApplication::processEvents();
+            ExpectWhole(p.window.get(), QStringLiteral("grade word %1").arg(g.word));
+        }
+        // ...the bus-power check's countdown, with its two digits, and its verdicts.
+        RunPowerCheck(p, &drive);
+        Ticks(p, 1);
         auto* result = p.Control<QLabel>(2, IDC_RESULT_TEXT);
-        p.ShowTab(2);
+        QCOMPARE(result->text(), p.texts.string(IDS_COUNTDOWN, 24));
+        QCoreApplication::processEvents();
+        ExpectWhole(p.window.get(), QStringLiteral("countdown"));
+        Ticks(p, 25);
+        QVERIFY(!p.window->utilityPage()->counting());
         for (unsigned id : {IDS_POWER_SLIGHTLY_NOT_ENOUGH, IDS_POWER_NOT_ENOUGH, IDS_POWER_ENOUGH}) {
             result->setText(p.texts.string(id));
             QCoreApplication::processEvents();
