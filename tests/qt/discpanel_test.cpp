@@ -145,6 +145,7 @@ private slots:
     void powerCheckDriveGone();
     void drivesThatComeAndGo();
     void hotPlugWaitsForTheActionInHand();
+    void udevEventsThatListTheDrivesAgain();
     void noDriveSaysWhyInBothLanguages();
     void helpAndAbout();
     void legibleColours();
@@ -554,6 +555,24 @@ void DiscpanelTest::hotPlugWaitsForTheActionInHand() {
     QCOMPARE(p.Control<QLabel>(2, IDC_RESULT_TEXT)->text(), p.texts.string(IDS_POWER_ENOUGH));
     QTRY_COMPARE_WITH_TIMEOUT(p.window->driveBox()->count(), 1, 5000);
     QCOMPARE(vrx::CurrentDriveTarget().letter, 'E');
+}
+
+// The events the udev monitor hands on: those of the drives' SCSI generic nodes, a "change"
+// among them (udev applying its rules again, which may give this user a drive listed as one it
+// may not open), and nothing of the block devices, whose "change" is a disc put in or taken out.
+void DiscpanelTest::udevEventsThatListTheDrivesAgain() {
+    struct Case {
+        const char* subsystem;
+        const char* action;
+        bool scan;
+    } cases[] = {
+        {"scsi_generic", "add", true},  {"scsi_generic", "remove", true}, {"scsi_generic", "change", true},
+        {"scsi_generic", "bind", false}, {"scsi_generic", "", false},     {"scsi_generic", "changed", false},
+        {"block", "add", false},         {"block", "remove", false},      {"block", "change", false},
+        {"scsi", "change", false},       {"", "change", false},
+    };
+    for (const Case& c : cases)
+        QVERIFY2(ChangesDriveList(c.subsystem, c.action) == c.scan, qPrintable(QStringLiteral("%1 %2").arg(c.subsystem, c.action)));
 }
 
 void DiscpanelTest::noDriveSaysWhyInBothLanguages() {
