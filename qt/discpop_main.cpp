@@ -11,6 +11,7 @@
 #include "qt/discpop_drives.h"
 #include "qt/discpop_tray.h"
 #include "qt/display.h"
+#include "qt/qt_text.h"
 
 int main(int argc, char* argv[]) {
     if (!vrx::qt::HasDisplay()) {
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     fatal.End();
     QApplication::setQuitOnLastWindowClosed(false);  // the menu is its only window
+    vrx::qt::InstallQtTranslations(vrx::texts::UserMessagesLocale());
 
     const std::unique_ptr<QLockFile> instance = discpop::LockInstance(discpop::InstanceFolder());
     if (!instance) return 0;

@@ -8,7 +8,7 @@
 namespace vrx::qt {
 
 bool ChangesDriveList(std::string_view subsystem, std::string_view action) {
-    return subsystem == "scsi_generic" && (action == "add" || action == "remove");
+    return subsystem == "scsi_generic" && (action == "add" || action == "remove" || action == "change");
 }
 
 UdevDriveMonitor::UdevDriveMonitor(QObject* parent) : DriveMonitor(parent) {

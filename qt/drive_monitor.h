@@ -26,9 +26,12 @@ signals:
     void drivesChanged();
 };
 
-// Whether a device event of that subsystem and action changes the list of drives: a SCSI
-// generic node ("scsi_generic") added or removed. The drives are reached through those nodes;
-// the events of their block devices (sr0) and media changes ("change") leave the list as it is.
+// Whether a device event of that subsystem and action may change the list of drives: a SCSI
+// generic node ("scsi_generic") added, removed or changed. The drives are reached through
+// those nodes; a "change" on one comes when udev applies its rules to it again (discctl's
+// package does so at install, `udevadm trigger --action=change`), which may give this user a
+// drive that was listed as one it may not open. The events of their block devices (sr0, where
+// a disc's coming and going is a "change" too) leave the list as it is.
 bool ChangesDriveList(std::string_view subsystem, std::string_view action);
 
 // The system's own monitor: libudev's, on the SCSI generic nodes. Where udev runs, its events

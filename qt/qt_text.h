@@ -7,7 +7,16 @@
 
 #include "qt/texts.h"
 
+class QTranslator;
+
 namespace vrx::qt {
+
+// Qt's own texts (a message box's standard buttons, OK and Cancel; an edit field's menu) in the
+// language of `locale` (as texts::MessagesLocale gives it; null for none), as Windows shows its
+// standard buttons in the system's language: Qt's translations of them for that language, from
+// `folder` (Qt's own translations by default), installed in the application. Null, and Qt's
+// English kept, when there are none (English, "C", Qt's translations not installed).
+QTranslator* InstallQtTranslations(const char* locale, const QString& folder = QString());
 
 // UTF-8 to QString, with the Windows line ends of the resource scripts ("\r\n") as Qt's "\n".
 inline QString QtText(std::string_view utf8) {

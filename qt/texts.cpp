@@ -4,16 +4,24 @@
 
 namespace vrx::texts {
 
+const char* MessagesLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang})
+        if (value && *value) return value;
+    return nullptr;
+}
+
+const char* UserMessagesLocale() {
+    return MessagesLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
 Language LanguageOf(const char* lcAll, const char* lcMessages, const char* lang) {
-    for (const char* value : {lcAll, lcMessages, lang}) {
-        if (!value || !*value) continue;
-        const std::string_view locale(value);
-        // "ja" alone, or followed by the territory, the code set or the modifier.
-        const bool japanese = locale.substr(0, 2) == "ja" &&
-                              (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
-        return japanese ? Language::Japanese : Language::English;
-    }
-    return Language::English;
+    const char* value = MessagesLocale(lcAll, lcMessages, lang);
+    if (!value) return Language::English;
+    const std::string_view locale(value);
+    // "ja" alone, or followed by the territory, the code set or the modifier.
+    const bool japanese = locale.substr(0, 2) == "ja" &&
+                          (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
+    return japanese ? Language::Japanese : Language::English;
 }
 
 Language UserLanguage() {

@@ -12,9 +12,14 @@ namespace vrx::texts {
 
 enum class Language : std::uint8_t { English, Japanese };
 
-// The interface language for the locale variables as given (each may be null): the first of
-// LC_ALL, LC_MESSAGES and LANG that is set and not empty decides, as the C library's
-// setlocale(LC_MESSAGES, "") takes them; Japanese when its language part is "ja" ("ja",
+// The locale of the interface for the locale variables as given (each may be null): the first
+// of LC_ALL, LC_MESSAGES and LANG that is set and not empty, as the C library's
+// setlocale(LC_MESSAGES, "") takes them; null when none is.
+const char* MessagesLocale(const char* lcAll, const char* lcMessages, const char* lang);
+// The same for this process's environment.
+const char* UserMessagesLocale();
+
+// The interface language for that locale: Japanese when its language part is "ja" ("ja",
 // "ja_JP.UTF-8", "ja_JP@..."), English otherwise ("C", "POSIX", "de_DE", nothing set).
 Language LanguageOf(const char* lcAll, const char* lcMessages, const char* lang);
 // The same for this process's environment.

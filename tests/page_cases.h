@@ -61,6 +61,8 @@ inline const std::vector<Click>& Clicks() {
     constexpr vrx::sim::DriveSettingsState kQuietOffPerfect{0, 1, 0xFE, 0x01, false};
     constexpr vrx::sim::DriveSettingsState kQuietPerfect{2, 1, 0xFE, 0x01, false};
     constexpr vrx::sim::DriveSettingsState kQuietPerfectRealTime{2, 1, 0xFE, 0x01, true};
+    constexpr vrx::sim::DriveSettingsState kPerformance{1, 0, 0, 0, false};
+    constexpr vrx::sim::DriveSettingsState kQuietMaster{2, 1, 0x08, 0x40, false};
     // The three pages a click sends after the two quiet-drive commands: ExactRip (mode, levels,
     // save, real time), an empty page, eject at power-on.
     const auto pages = [](const char* exactRip, const char* eject = "0F 00 00 00 00 00 00") {
@@ -71,11 +73,17 @@ inline const std::vector<Click>& Clicks() {
         // then reads the drive back.
         {"Performance Mode", kFactory, Tab::Setting, IDC_PERFORMANCE, {}, {},
          Then(Then({Quiet("80"), Quiet("81")}, pages("01 80 00 00 00 00 00")), kReadBack4)},
+        {"Persistent Quiet Mode", kFactory, Tab::Setting, IDC_PERSISTENT_QUIET, {}, {},
+         Then(Then({Quiet("82"), Quiet("83")}, pages("01 80 00 00 00 00 00")), kReadBack4)},
+        {"Quiet Mode", kPerformance, Tab::Setting, IDC_QUIET, {}, {},
+         Then(Then({Quiet("81"), Quiet("82")}, pages("01 80 00 00 00 00 00")), kReadBack4)},
         {"Save alone: everything again, saved", kFactory, Tab::Setting, IDC_SAVE, {}, {},
          Then(Then({Quiet("81"), Quiet("C2")}, pages("01 80 00 00 00 01 00")), kReadBack4)},
         {"quiet ON while off: Quiet Mode", kAllOff, Tab::Setting, IDC_QUIET_ON, {}, {},
          Then(Then({Quiet("81"), Quiet("82")}, pages("01 80 00 00 00 00 00")), kReadBack4)},
         {"ExactRip ON while off: Perfect Mode", kFactory, Tab::Setting, IDC_EXACTRIP_ON, {}, {},
+         Then(Then({Quiet("81"), Quiet("82")}, pages("01 80 01 FE 01 00 00")), kReadBack5)},
+        {"Perfect Mode", kQuietMaster, Tab::Setting, IDC_PERFECT, {}, {},
          Then(Then({Quiet("81"), Quiet("82")}, pages("01 80 01 FE 01 00 00")), kReadBack5)},
         {"Master Mode", kQuietPerfect, Tab::Setting, IDC_MASTER, {}, {},
          Then(Then({Quiet("81"), Quiet("82")}, pages("01 80 01 08 40 00 00")), kReadBack5)},

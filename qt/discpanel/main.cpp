@@ -21,6 +21,7 @@ int main(int argc, char* argv[]) {
     fatal.End();
     QApplication::setApplicationName(QString::fromLatin1(vrx::qt::kProgramName));
     QApplication::setDesktopFileName(QStringLiteral("discpanel"));
+    vrx::qt::InstallQtTranslations(vrx::texts::UserMessagesLocale());
 
     const vrx::qt::Texts texts(vrx::texts::kDiscpanelTexts, vrx::texts::UserLanguage());
     vrx::qt::PanelSystem system = vrx::qt::PrepareSystem();

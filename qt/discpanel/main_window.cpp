@@ -29,6 +29,13 @@ namespace {
 
 bool Japanese(const Texts& texts) { return texts.language() == texts::Language::Japanese; }
 
+// The guide that could not be opened, and where it was looked for. The resource scripts have no
+// such text (the Windows program's help file opens through the system), so both forms are here.
+QString GuideNotOpened(const Texts& texts, const QString& path) {
+    return (Japanese(texts) ? QStringLiteral("ヘルプを開けませんでした: %1") : QStringLiteral("The guide could not be opened: %1"))
+        .arg(path);
+}
+
 // A node this user may not use: no sg node for it, or one this user may not open. The others
 // that are not listed are drives of other kinds.
 bool Unusable(const vrx::DoctorFacts& f) {
@@ -240,7 +247,7 @@ void MainWindow::showHelp() {
     if (QFileInfo::exists(url.toLocalFile()) && QDesktopServices::openUrl(url)) return;
     // The guide comes with discctl; without it (or a browser) the person is told where it should be.
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgramName),
-                    QStringLiteral("The guide could not be opened: %1").arg(url.toLocalFile()), QMessageBox::Ok, this);
+                    GuideNotOpened(texts_, url.toLocalFile()), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

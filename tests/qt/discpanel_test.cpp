@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -50,7 +51,7 @@ const char* Name(Language language) { return language == Language::Japanese ? "j
 
 // What a message box showed, and the answer it got.
 struct BoxSeen {
-    QString title, text;
+    QString title, text, okText, cancelText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool ok = false, cancel = false;
 };
@@ -67,8 +68,10 @@ std::vector<BoxSeen> Answering(std::vector<bool> answers, const std::function<vo
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        BoxSeen s{box->windowTitle(), box->text(), box->icon(), box->button(QMessageBox::Ok) != nullptr,
-                  box->button(QMessageBox::Cancel) != nullptr};
+        QAbstractButton* okButton = box->button(QMessageBox::Ok);
+        QAbstractButton* cancelButton = box->button(QMessageBox::Cancel);
+        BoxSeen s{box->windowTitle(), box->text(), okButton ? okButton->text() : QString(),
+                  cancelButton ? cancelButton->text() : QString(), box->icon(), okButton != nullptr, cancelButton != nullptr};
         seen.push_back(s);
         if (onBox) onBox(s);
         const bool ok = answers.empty() || answers.front();
@@ -145,8 +148,10 @@ private slots:
     void powerCheckDriveGone();
     void drivesThatComeAndGo();
     void hotPlugWaitsForTheActionInHand();
+    void udevEventsThatListTheDrivesAgain();
     void noDriveSaysWhyInBothLanguages();
     void helpAndAbout();
+    void standardButtonsInTheLocalesLanguage();
     void legibleColours();
     void accessibleNames();
     void keyboardOrder();
@@ -556,6 +561,24 @@ void DiscpanelTest::hotPlugWaitsForTheActionInHand() {
     QCOMPARE(vrx::CurrentDriveTarget().letter, 'E');
 }
 
+// The events the udev monitor hands on: those of the drives' SCSI generic nodes, a "change"
+// among them (udev applying its rules again, which may give this user a drive listed as one it
+// may not open), and nothing of the block devices, whose "change" is a disc put in or taken out.
+void DiscpanelTest::udevEventsThatListTheDrivesAgain() {
+    struct Case {
+        const char* subsystem;
+        const char* action;
+        bool scan;
+    } cases[] = {
+        {"scsi_generic", "add", true},  {"scsi_generic", "remove", true}, {"scsi_generic", "change", true},
+        {"scsi_generic", "bind", false}, {"scsi_generic", "", false},     {"scsi_generic", "changed", false},
+        {"block", "add", false},         {"block", "remove", false},      {"block", "change", false},
+        {"scsi", "change", false},       {"", "change", false},
+    };
+    for (const Case& c : cases)
+        QVERIFY2(ChangesDriveList(c.subsystem, c.action) == c.scan, qPrintable(QStringLiteral("%1 %2").arg(c.subsystem, c.action)));
+}
+
 void DiscpanelTest::noDriveSaysWhyInBothLanguages() {
     for (Language language : {Language::English, Language::Japanese}) {
         Panel p(language);
@@ -631,14 +654,63 @@ void DiscpanelTest::helpAndAbout() {
         QCOMPARE(version, QStringLiteral("Talvoren Disc Panel, Version 1, 0, 0, 6"));
         QCOMPARE(copyright, QStringLiteral("Copyright (C) 2026 Talvoren"));
     }
-    // A guide that is not there is said, with where it was looked for.
-    Panel p;
-    p.Start();
-    browser.opened.clear();
-    const auto boxes = Answering({}, [&] { p.window->helpButton()->click(); });
-    QCOMPARE(boxes.size(), std::size_t(1));
-    QVERIFY(boxes[0].text.contains(QStringLiteral("/nonexistent/help/en/index.html")));
-    QVERIFY(browser.opened.isEmpty());
+    // A guide that is not there is said, in the window's language, with where it was looked for.
+    struct Missing {
+        Language language;
+        const char* says;
+    } missing[] = {
+        {Language::English, "The guide could not be opened: /nonexistent/help/en/index.html"},
+        {Language::Japanese, "ヘルプを開けませんでした: /nonexistent/help/ja/index.html"},
+    };
+    for (const Missing& m : missing) {
+        Panel p(m.language);
+        p.Start();
+        browser.opened.clear();
+        const auto boxes = Answering({}, [&] { p.window->helpButton()->click(); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString::fromUtf8(m.says));
+        QVERIFY(browser.opened.isEmpty());
+    }
+}
+
+// A message box's standard buttons in the locale's language, as Windows shows them in the
+// system's, whatever the window's own language: Qt's translations, installed for the locale as
+// the programs install them at their start (Qt's English without them).
+void DiscpanelTest::standardButtonsInTheLocalesLanguage() {
+    struct Case {
+        const char* locale;
+        Language language;
+        bool translated;
+        const char *ok, *cancel;
+    } cases[] = {
+        {"ja_JP.UTF-8", Language::Japanese, true, "OK", "キャンセル"},
+        {"de_DE.UTF-8", Language::English, true, "OK", "Abbrechen"},
+        {"C", Language::English, false, "OK", "Cancel"},
+        {nullptr, Language::English, false, "OK", "Cancel"},
+    };
+    for (const Case& c : cases) {
+        const QString which = QString::fromLatin1(c.locale ? c.locale : "no locale");
+        QTranslator* const translator = InstallQtTranslations(c.locale);
+        const auto remove = qScopeGuard([translator] {
+            if (translator) QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        QVERIFY2((translator != nullptr) == c.translated, qPrintable(which + ": Qt's translations (qt6-translations-l10n)"));
+        Panel p(c.language);
+        p.Attach('E');
+        p.Start();
+        p.ShowTab(2);
+        p.computer.ClearTrace();
+        const auto boxes = Answering({false}, [&] { p.Control(2, IDC_FORCE_EJECT)->click(); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, p.texts.string(IDS_CONFIRM_FORCE_EJECT));
+        // (The "&" of a mnemonic aside.)
+        const QString ok = QString(boxes[0].okText).remove(QLatin1Char('&'));
+        const QString cancel = QString(boxes[0].cancelText).remove(QLatin1Char('&'));
+        QVERIFY2(ok == QString::fromUtf8(c.ok), qPrintable(which + ": " + ok));
+        QVERIFY2(cancel == QString::fromUtf8(c.cancel), qPrintable(which + ": " + cancel));
+        QVERIFY2(p.Sent().empty(), "Cancel sends nothing");
+    }
 }
 
 // ---- look ------------------------------------------------------------------------------
@@ -767,17 +839,42 @@ void DiscpanelTest::textFit() {
     QApplication::setFont(bigger);
     {
         Panel p(static_cast<Language>(language));
-        p.Attach('E', {2, 1, 0xFE, 0x01, true});
+        vrx::sim::VrxDrive& drive = p.Attach('E', {2, 1, 0xFE, 0x01, true});
         p.Start();
         for (int tab = 0; tab < 3; ++tab) {
             p.ShowTab(tab);
             QCoreApplication::processEvents();
             ExpectWhole(p.window.get(), QStringLiteral("tab %1").arg(tab));
         }
-        // The longest texts the Status and Utility pages show.
-        p.window->statusPage()->tick();
+        // The texts that only the drive's answers bring: every grade word, as the Status page
+        // reads it while its tab is shown ("Not Good" the longest in English)...
+        p.ShowTab(1);
+        StatusPage* status = p.window->statusPage();
+        struct Grade {
+            double rate;
+            std::uint32_t sectors;
+            unsigned word;
+        } grades[] = {{0, 100000, IDS_GRADE_PERFECT},     {0.00012, 100000, IDS_GRADE_BETTER},
+                      {0.00013, 100000, IDS_GRADE_GOOD},  {0.0004, 100000, IDS_GRADE_NOT_GOOD},
+                      {0.003, 100000, IDS_GRADE_BAD},     {0.031878, 1000000, IDS_GRADE_FATAL}};
+        for (const Grade& g : grades) {
+            vrx::ClearErrorCounters();
+            drive.Config().errorRate = g.rate;
+            drive.ReadAudio(g.sectors);
+            status->tick();
+            QCOMPARE(p.Control<QLabel>(1, IDC_GRADE_TEXT)->text(), p.texts.string(g.word));
+            QCoreApplication::processEvents();
+            ExpectWhole(p.window.get(), QStringLiteral("grade word %1").arg(g.word));
+        }
+        // ...the bus-power check's countdown, with its two digits, and its verdicts.
+        RunPowerCheck(p, &drive);
+        Ticks(p, 1);
         auto* result = p.Control<QLabel>(2, IDC_RESULT_TEXT);
-        p.ShowTab(2);
+        QCOMPARE(result->text(), p.texts.string(IDS_COUNTDOWN, 24));
+        QCoreApplication::processEvents();
+        ExpectWhole(p.window.get(), QStringLiteral("countdown"));
+        Ticks(p, 25);
+        QVERIFY(!p.window->utilityPage()->counting());
         for (unsigned id : {IDS_POWER_SLIGHTLY_NOT_ENOUGH, IDS_POWER_NOT_ENOUGH, IDS_POWER_ENOUGH}) {
             result->setText(p.texts.string(id));
             QCoreApplication::processEvents();

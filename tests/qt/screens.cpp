@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -88,10 +89,29 @@ void RunPowerCheck(MainWindow& w, vrx::sim::Computer& computer, vrx::sim::VrxDri
     }
 }
 
+// The force-eject question as it shows, its standard buttons in the locale's language; then
+// Cancel.
+void SaveQuestion(MainWindow& w, const QString& path) {
+    QTimer shooter;
+    shooter.setInterval(0);
+    QObject::connect(&shooter, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        shooter.stop();
+        Save(box, path);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    shooter.start();
+    qobject_cast<QPushButton*>(vrx::qt::ControlById(w.tabs()->widget(2), IDC_FORCE_EJECT))->click();
+}
+
 void Shoot(const QString& folder, Language language, bool dark) {
     QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
     const QString prefix = folder + QStringLiteral("/%1-%2-").arg(language == Language::Japanese ? "ja" : "en", dark ? "dark" : "light");
     const vrx::qt::Texts texts(vrx::texts::kDiscpanelTexts, language);
+    // Qt's own texts as the program has them in a locale of that language.
+    const std::unique_ptr<QTranslator> translator(
+        vrx::qt::InstallQtTranslations(language == Language::Japanese ? "ja_JP.UTF-8" : "en_US.UTF-8"));
     vrx::qt::DriveMonitor monitor;
     {
         vrx::sim::Computer computer;
@@ -113,6 +133,7 @@ void Shoot(const QString& folder, Language language, bool dark) {
         ShowTab(w, 2);
         RunPowerCheck(w, computer, drive);
         Save(&w, prefix + QStringLiteral("utility.png"));
+        SaveQuestion(w, prefix + QStringLiteral("question.png"));
     }
     {
         vrx::sim::Computer computer;
