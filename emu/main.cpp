@@ -9,8 +9,9 @@
 // Signals: SIGUSR1 power-cycles the drive (unsaved settings lost, the power-on unit attention
 // pending again); SIGHUP replaces it, between two commands, with a drive fresh from power-on
 // made with the options in the --options-file (the door stays: over USB the device is not
-// plugged in anew); SIGTERM and SIGINT end it. Exit status: 0 after a signal to end, 2 for bad
-// arguments, 1 when the door's device fails.
+// plugged in anew); SIGTERM and SIGINT end it. The first two are acknowledged in files beside
+// the --pid-file (FILE.power-cycled, FILE.renewed), which vrx-lun waits on. Exit status: 0
+// after a signal to end, 2 for bad arguments, 1 when the door's device fails.
 #include <signal.h>
 #include <unistd.h>
 
@@ -152,7 +153,10 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.powerTestMs = std::stol(v); }},
     {"--lun-link", "PATH", false, "remove this LUN link when the drive drops off the bus",
      [](Options& o, const std::string& v) { o.lunLink = v; }},
-    {"--pid-file", "FILE", false, "write the process id there once the door is served",
+    {"--pid-file", "FILE", false,
+     "write the process id there once the door is served; each SIGUSR1\n"
+     "adds a line to FILE.power-cycled once it is done: \"power-cycled\",\n"
+     "or why nothing was",
      [](Options& o, const std::string& v) { o.pidFile = v; }},
     {"--options-file", "FILE", false,
      "the drive's options (one a line) for a new drive at SIGHUP; each\n"
@@ -291,8 +295,20 @@ int Run(const Options& options) {
         }
         if (g_powerCycle) {
             g_powerCycle = 0;
-            if (sim::VrxDrive* drive = served->Drive()) drive->PowerCycle(control.now());
-            std::cerr << "vrx-emu: power cycle\n";
+            std::string outcome = "power-cycled";
+            if (sim::VrxDrive* drive = served->Drive())
+                drive->PowerCycle(control.now());
+            else
+                outcome = "no power cycle: the device served is no VRX-K210";
+            std::cerr << "vrx-emu: " << outcome << '\n';
+            // One line for every request, once it is done: vrx-lun power-cycle waits for it.
+            if (!options.pidFile.empty()) {
+                try {
+                    emu::WriteFile(options.pidFile + ".power-cycled", outcome + "\n", true);
+                } catch (const std::system_error& e) {
+                    std::cerr << "vrx-emu: " << e.what() << '\n';
+                }
+            }
         }
     };
     // The pid file tells vrx-lun that the door is served: a handler that cannot write it ends.

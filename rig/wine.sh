@@ -87,19 +87,51 @@ wine_session() {
 
 # wine_reset: every Wine server and Windows program of the session ended and the language
 # prefixes gone, so that the next wine_session makes them afresh from the base (after a check
-# that hung or left programs behind).
+# that hung or left programs behind). Fails, saying what stays, when a Windows program outlives
+# its SIGKILL by 10 s or a prefix cannot be unmounted; with a prefix still mounted nothing is
+# removed (a removal through the overlay would reach into the session's layers while in use).
 wine_reset() {
-  local prefix
+  local prefix left=0 alive deadline
   for prefix in "$VRX_WINE_ROOT"/*_*; do
     mountpoint -q "$prefix" || continue
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
   done
   pkill -9 -f '\.exe' 2>/dev/null
-  sleep 1
-  for prefix in "$VRX_WINE_ROOT"/*_*; do
-    mountpoint -q "$prefix" && umount "$prefix"
+  deadline=$((SECONDS + 10))
+  while alive=$(wine_alive) && [ -n "$alive" ] && ((SECONDS < deadline)); do
+    sleep 0.1
   done
-  rm -rf "${VRX_WINE_ROOT:?}"/*_* "$VRX_WINE_ROOT"/layers
+  if [ -n "$alive" ]; then
+    echo "wine_reset: Wine processes still running 10 s after SIGKILL:" >&2
+    echo "$alive" >&2
+    left=1
+  fi
+  for prefix in "$VRX_WINE_ROOT"/*_*; do
+    mountpoint -q "$prefix" || continue
+    if ! umount "$prefix" && ! { sleep 1 && umount "$prefix"; }; then
+      echo "wine_reset: cannot unmount the prefix $prefix" >&2
+      left=1
+    fi
+  done
+  for prefix in "$VRX_WINE_ROOT"/*_*; do
+    if mountpoint -q "$prefix"; then
+      echo "wine_reset: $prefix is still mounted: nothing removed" >&2
+      return 1
+    fi
+  done
+  rm -rf "${VRX_WINE_ROOT:?}"/*_* "$VRX_WINE_ROOT"/layers || left=1
+  return $left
+}
+
+# The Wine processes still alive (zombies left out), as "PID COMMAND-LINE".
+wine_alive() {
+  local pid state
+  for pid in $(pgrep -f '\.exe' 2>/dev/null); do
+    state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null)
+    case $state in '' | Z*) continue ;; esac
+    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+  done
+  return 0
 }
 
 # The Windows programs of this session still running: every Wine process but Wine's own

@@ -18,13 +18,15 @@ drive_up() {
   if [ "${VRX_TRANSPORT:-target}" = usb ]; then emu/vrx-lun up --usb "$@"; else emu/vrx-lun up "$@"; fi
 }
 
-# install_debs LOG: the Debian packages discctl and discpanel of this build (VRX_BUILD/dist,
-# made by cpack) installed with dpkg -i, as an owner of the drive installs them, unless an earlier
-# check of this boot has installed them; dpkg's output in LOG. Fails when dpkg does.
+# install_debs LOG: the Debian packages discctl and discpanel of this build
+# (VRX_BUILD/realstack-debs, made by cpack in the test realstack.debs) installed with dpkg -i,
+# as an owner of the drive installs them, unless an earlier check of this boot has installed
+# them; dpkg's output in LOG. Fails when dpkg does.
 install_debs() {
-  local debs=("$VRX_BUILD"/dist/discctl_*_amd64.deb "$VRX_BUILD"/dist/discpanel_*_amd64.deb) deb
+  local dir=$VRX_BUILD/realstack-debs deb
+  local debs=("$dir"/discctl_*_amd64.deb "$dir"/discpanel_*_amd64.deb)
   for deb in "${debs[@]}"; do
-    [ -f "$deb" ] || { echo "no $deb: make the packages first (cpack, see scripts/package)" >"$1"; return 1; }
+    [ -f "$deb" ] || { echo "no $deb: make the packages first (ctest --preset realstack -R realstack.debs)" >"$1"; return 1; }
   done
   [ "$(dpkg-query -W -f='${Status}\n' discctl discpanel 2>/dev/null | grep -c 'install ok installed')" = 2 ] && return 0
   # The guest is gone at power-off: no need for man-db to index the new manual pages, which
