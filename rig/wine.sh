@@ -20,7 +20,7 @@ wine_base() {
   if [ ! -e /tmp/.X11-unix/X1 ]; then
     # Its first start in a fresh guest takes seconds when idle, and a minute and more when the
     # emulated processor gets little of a busy machine.
-    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp -noreset >/tmp/xvfb.log 2>&1 &
     until [ -e /tmp/.X11-unix/X1 ]; do
       if (($(date +%s) - started > 300)); then
         echo "the X server did not start within 300 s:" >&2
