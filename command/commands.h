@@ -118,11 +118,11 @@ inline constexpr int kMaxUnitAttentionResends = 8;
 // when length is 0). True when the drive answered with SCSI status 0. A request that could
 // not be carried out (no handle open, the system refused it, the time-out ran out, the drive
 // is gone: kGoneChecks) returns false with OtherError, and lastAnswer says why. So does a
-// request that the system hands back as carried out with status 0 and nothing transferred
-// when the whole time-out has passed (kHiddenTimeoutSlack): some systems report a time-out so
-// (Wine on a USB drive), and a no-data command would otherwise look done; and one that failed for
-// no reason given once the whole time-out had passed is a time-out too (Windows after it reset a
-// USB device). After false, a
+// request that the system hands back as carried out with status 0, whatever it says was
+// transferred, when the whole time-out has passed (kHiddenTimeoutSlack): some systems report a
+// time-out so (Wine on a USB drive, and behind the kernel's SCSI target), and a no-data command
+// would otherwise look done; and one that failed for no reason given once the whole time-out had
+// passed is a time-out too (Windows after it reset a USB device). After false, a
 // data-in buffer holds `length` zero bytes: whatever the system put there with a failed
 // command (an earlier command's bytes, on some systems) is not the drive's answer. After
 // true, the bytes past the transferred length (lastTransferred) are zero, for the same reason.
@@ -385,8 +385,9 @@ bool IsDiscPresent();
 // What the INQUIRY at the end of the bus-power test says of the drive.
 enum class MakerCheck : std::uint8_t {
     Maker,     // it answered whole, as the maker's drive: it is still on the bus
-    Gone,      // no answer (time-out, the drive gone) or another maker's drive: it has dropped off
-    Unsaid,    // it answered, but not whole (a refusal, a short answer): still there, nothing said
+    Gone,      // no answer (time-out, the drive gone), a refusal, or another maker's drive: it has
+               // dropped off
+    Unsaid,    // status GOOD, but shorter than its fields: still there, nothing said
 };
 MakerCheck CheckMakerDrive();
 // CheckMakerDrive() == MakerCheck::Maker.

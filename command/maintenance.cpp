@@ -47,12 +47,13 @@ bool IsDiscPresent() {
     }
 }
 
-// A drive that refuses the INQUIRY or answers it short is still on the bus: only one that does
-// not answer at all, or answers as another maker's, is taken for one that has dropped off.
+// A drive that answers the INQUIRY short is still on the bus. One that does not answer, one whose
+// INQUIRY is refused (what answers then is its bridge or the system's target, for a unit that
+// is no longer there: 5/25/00) and one that answers as another maker's have dropped off.
 MakerCheck CheckMakerDrive() {
     std::array<std::uint8_t, 256> inquiry{};
     if (!ReadInquiryData(inquiry))
-        return CurrentDriveTarget().lastAnswer.carriedOut ? MakerCheck::Unsaid : MakerCheck::Gone;
+        return CurrentDriveTarget().lastAnswer.IsShort() ? MakerCheck::Unsaid : MakerCheck::Gone;
     return inquiry[8] == static_cast<std::uint8_t>(kMakerVendor[0]) ? MakerCheck::Maker : MakerCheck::Gone;
 }
 

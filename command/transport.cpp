@@ -72,12 +72,14 @@ bool SendOnce(const Cdb& cdb, DataDirection direction, std::uint32_t length, voi
 
 // Whether a request came back only once its whole time-out had passed. Such a request ran out of
 // it, whatever the system says: handed back as carried out with status GOOD and nothing moved
-// (Wine on a USB drive), or failed for no reason given (Windows, ERROR_IO_DEVICE after it reset
-// the USB device). A drive's own quick answers, empty ones too, come back long before.
+// (Wine on a USB drive) or all of it (Wine behind the kernel's SCSI target, whose sg node reports
+// no residue for a command it aborted), or failed for no reason given (Windows, ERROR_IO_DEVICE
+// after it reset the USB device). The system ends a command when its time-out passes, so no
+// answer of the drive's comes back after it; its own answers, empty ones too, come long before.
 bool OutlastedTimeout(std::chrono::milliseconds took) { return took + kHiddenTimeoutSlack >= g_timeout; }
 
 bool IsHiddenTimeout(const PassThroughBlock& block, std::chrono::milliseconds took) {
-    return block.header.ScsiStatus == 0 && block.header.DataTransferLength == 0 && OutlastedTimeout(took);
+    return block.header.ScsiStatus == 0 && OutlastedTimeout(took);
 }
 
 // Whether the drive has left: its path no longer opens (nothing is sent to it). A drive unplugged

@@ -87,8 +87,8 @@ bool RestoreDefaults(PageUser& user);
 
 // How a bus-power check ended.
 struct PowerCheckResult {
-    // None when the drive is still there but did not say whose it is or did not report the
-    // measured value: the countdown's text goes and nothing is shown (an answer it never sent
+    // None when the drive is still there but answered short when asked whose it is, or did not
+    // report the measured value: the countdown's text goes and nothing is shown (an answer it never sent
     // must not read as a verdict).
     std::optional<VerdictDisplay> verdict;
     // The drive stopped answering during the test (dropped off the bus): the host scans the

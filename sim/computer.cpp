@@ -228,6 +228,7 @@ void Computer::LoseSense(char letter) { slots_.at(DevicePath(letter)).losesSense
 
 void Computer::HideTimeouts(char letter) { slots_.at(DevicePath(letter)).hidesTimeouts = true; }
 void Computer::FailTimeoutsUnnamed(char letter) { slots_.at(DevicePath(letter)).failsTimeoutsUnnamed = true; }
+void Computer::HideTimeoutsWhole(char letter) { slots_.at(DevicePath(letter)).hidesTimeoutsWhole = true; }
 
 // The request's form is checked before anything else, so that a malformed request is reported
 // also when the device could not have answered it.
@@ -304,13 +305,14 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
             std::string fault = entry.fault + " (failed for no reason given)";
             return Reject(std::move(entry), std::move(fault), false, RequestFailure::Other);
         }
-        if (!slot->hidesTimeouts) {
+        if (!slot->hidesTimeouts && !slot->hidesTimeoutsWhole) {
             std::string fault = entry.fault + " (its time-out ran out)";
             return Reject(std::move(entry), std::move(fault), false, RequestFailure::TimedOut);
         }
-        entry.fault += " (handed back as carried out, nothing moved)";
+        entry.fault += slot->hidesTimeoutsWhole ? " (handed back as carried out, all of it moved)"
+                                                : " (handed back as carried out, nothing moved)";
         block.ScsiStatus = 0;
-        block.DataTransferLength = 0;
+        if (!slot->hidesTimeoutsWhole) block.DataTransferLength = 0;
         Record(std::move(entry));
         lastRequestFailure_ = RequestFailure::None;
         return true;

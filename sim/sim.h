@@ -268,6 +268,10 @@ public:
     // ... or as failed for no reason given, as Windows does after it reset a USB device on a
     // command that never ended (ERROR_IO_DEVICE).
     void FailTimeoutsUnnamed(char letter);
+    // ... or as carried out, status 0, with the whole length moved (of zeros, or whatever the
+    // buffer held), as Wine does behind the kernel's SCSI target, whose sg node reports no residue
+    // for a command it aborted.
+    void HideTimeoutsWhole(char letter);
     bool LosesSense(char letter) const;
     // A device at another kind of path ("/dev/sg1"); `openable` false refuses this user.
     void AttachAt(const std::string& path, std::unique_ptr<Device> device, bool openable = true);
@@ -311,6 +315,7 @@ private:
         bool losesSense = false;  // LoseSense
         bool hidesTimeouts = false;  // HideTimeouts
         bool failsTimeoutsUnnamed = false;  // FailTimeoutsUnnamed
+        bool hidesTimeoutsWhole = false;  // HideTimeoutsWhole
     };
     struct OpenHandle {
         std::string path;

@@ -391,7 +391,7 @@ private:
 // passed, is a time-out the system did not report: also for a command without data, which would
 // otherwise look done. Anything sooner, anything with data moved and any other status is the
 // drive's answer as it was.
-TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
+TEST_F(Transport, AGoodAfterTheWholeTimeOutIsATimeOut) {
     SlowSystem slow(computer);
     StorageScope scope(slow);  // left, and the drive closed, while `slow` still lives
     ScriptedDevice& device = OpenScripted('E');
@@ -410,7 +410,11 @@ TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
         {"no data, sooner", timeout - kHiddenTimeoutSlack - milliseconds(1), sim::Outcome::Good(), request::StopDisc(), true},
         {"no data, at once", milliseconds(1), sim::Outcome::Good(), request::EjectDisc(true), true},
         {"data in, nothing moved", timeout, sim::Outcome::Good(0), request::ReadBuffer(2, 0xF5, 0, 32), false},
-        {"data in, all of it moved", timeout, sim::Outcome::Good(32), request::ReadBuffer(2, 0xF5, 0, 32), true},
+        // As Wine hands back a read that the kernel's target aborted: the sg node reports no residue.
+        {"data in, all of it moved, at the time-out", timeout, sim::Outcome::Good(32), request::ReadBuffer(2, 0xF5, 0, 32),
+         false},
+        {"data in, all of it moved, sooner", timeout - kHiddenTimeoutSlack - milliseconds(1), sim::Outcome::Good(32),
+         request::ReadBuffer(2, 0xF5, 0, 32), true},
         {"refused at the time-out", timeout, sim::Outcome::Check(5, 0x24, 0), request::StopDisc(), false},
     };
     for (const Case& c : cases) {
@@ -420,7 +424,7 @@ TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
         EXPECT_EQ(IssueCommand(c.request, data.data()), c.good) << c.name;
         if (!c.good) {
             const CommandAnswer& answer = CurrentDriveTarget().lastAnswer;
-            EXPECT_EQ(answer == timedOut, c.answer.status == 0) << c.name << ": only an empty GOOD is a time-out";
+            EXPECT_EQ(answer == timedOut, c.answer.status == 0) << c.name << ": only a GOOD is a time-out";
         }
     }
 }
@@ -430,20 +434,23 @@ TEST_F(Transport, AnEmptyGoodAfterTheWholeTimeOutIsATimeOut) {
 // a USB drive). Either way a named time-out, the buffer left zero, and the next command works
 // once the drive's reset (6/29/00) has been sent again.
 TEST_F(Transport, AHeldCommandEndsInATimeOutOnEverySystem) {
-    enum class Report { TimedOut, CarriedOutEmpty, FailedUnnamed };
-    for (const Report report : {Report::TimedOut, Report::CarriedOutEmpty, Report::FailedUnnamed}) {
+    enum class Report { TimedOut, CarriedOutEmpty, CarriedOutWhole, FailedUnnamed };
+    for (const Report report :
+         {Report::TimedOut, Report::CarriedOutEmpty, Report::CarriedOutWhole, Report::FailedUnnamed}) {
         sim::Computer system;
         StorageScope scope(system);
         sim::VrxConfig config;
         config.hold = sim::VrxConfig::Hold{0x3C, kFeatureStateBuffer, 1};
         system.AttachVrx('E', config);
         if (report == Report::CarriedOutEmpty) system.HideTimeouts('E');
+        if (report == Report::CarriedOutWhole) system.HideTimeoutsWhole('E');
         if (report == Report::FailedUnnamed) system.FailTimeoutsUnnamed('E');
         ASSERT_TRUE(OpenDrive('E'));
         ASSERT_TRUE(StopDisc());  // its power-on attention reported
         system.ClearTrace();
         const std::string why = report == Report::TimedOut          ? "time-out reported"
                                 : report == Report::CarriedOutEmpty ? "time-out hidden as carried out"
+                                : report == Report::CarriedOutWhole ? "time-out hidden as carried out, all of it moved"
                                                                     : "time-out reported as a failure without reason";
         FeatureState state;
         EXPECT_FALSE(ReadFeatureState(state)) << why;

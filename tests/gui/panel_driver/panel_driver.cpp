@@ -881,8 +881,8 @@ void Status() {
                        Quote(TextOf(time)) + ")");
 }
 
-// The Status page on a drive that never answers its third counter read (the rig's drive holds
-// it, --hang 3C/F5:3): the window waits out the program's time-out of 360 s, and the page then
+// The Status page on a drive that never answers its sixth counter read (the rig's drive holds
+// it, --hang 3C/F5:6; five ticks give the driver room to read the page first on a busy machine): the window waits out the program's time-out of 360 s, and the page then
 // shows the counters the drive last reported, never the zeros of a read that brought nothing
 // (Wine hands the request back as carried out with nothing moved). While the window waits, the
 // Setting tab is asked for, so that the page's next tick reads nothing before the page is looked
@@ -897,15 +897,17 @@ void StatusHeld() {
     HWND count = GetDlgItem(page, IDC_SECTOR_COUNT), time = GetDlgItem(page, IDC_TIME_CODE),
          grade = GetDlgItem(page, IDC_GRADE_TEXT);
     const auto shown = [&] { return Quote(TextOf(count)) + ", " + Quote(TextOf(time)) + ", " + Quote(TextOf(grade)); };
-    WaitFor([&] { return !TextOf(count).empty(); }, 5000);
+    WaitFor([&] { return !TextOf(count).empty(); }, 60000);
     const std::string before = shown();
     Check(TextOf(count) != L"" && TextOf(count) != L"0", "a tick shows the drive's counters: " + before);
 
     const DWORD from = GetTickCount();
     bool silent = false, answers = false;
+    // Silent: not a message handled for 10 s, which no tick of a drive that answers comes near,
+    // even on a busy machine; the held read keeps the window for the program's 360 s.
     while (!answers && GetTickCount() - from < 600000) {
         bool done = false;
-        SendBounded(p.Main(), WM_NULL, 0, 0, 1000, &done);
+        SendBounded(p.Main(), WM_NULL, 0, 0, 10000, &done);
         if (!done && !silent) {
             silent = true;
             PostMessageW(p.Tabs(), TCM_SETCURFOCUS, 0, 0);  // handled, as a click, once the tick is over
@@ -921,7 +923,7 @@ void StatusHeld() {
 
     const size_t mark = TraceMark();
     Check(p.ShowPage(1), "the Status page again");
-    const bool read = WaitFor([&] { return CountStarting(SentSince(mark), e + "3C 02 F5") > 0; }, 10000);
+    const bool read = WaitFor([&] { return CountStarting(SentSince(mark), e + "3C 02 F5") > 0; }, 60000);
     Check(read && p.Settle() && shown() == before, "its next tick reads the counters again and shows them: " + shown());
     if (!g_trace.empty()) {
         bool reset = false, afterHeld = false;
