@@ -113,7 +113,7 @@ enum class Pipe : std::uint8_t { None, In, Out };
 
 // What the device does with a command, by its case among the thirteen.
 struct BulkOnlyCase {
-    std::uint8_t number = 0;         // 1 to 13, as the Bulk-Only specification counts them
+    std::uint8_t number = 0;         // 1 to 13, as the Bulk-Only rules number them
     bool receive = false;            // first take all of the host's data-out off the bus
     const char* refused = nullptr;   // why the drive does not get the command (a phase error)
     std::uint32_t dataLength = 0;    // the data the drive moves: the least of both lengths and kMaxTransfer

@@ -101,7 +101,7 @@ void SetRefuse(Options& o, const std::string& value) {
 // Every option takes a value. The door's options say where the drive is served; the drive's
 // make the drive, and are what an options file holds and what vrx-lun passes on
 // (--list-options).
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     const char* value;  // the value's name in the usage
     bool drive;         // one of the drive's options
@@ -109,7 +109,7 @@ struct OptionSpec {
     void (*set)(Options&, const std::string&);
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--uio", "/dev/uioN", false, "the kernel target's ring of a user backstore",
      [](Options& o, const std::string& v) { o.uio = v; }},
     {"--find", "NAME", false, "the ring of the user backstore called NAME",
@@ -170,10 +170,10 @@ std::string Usage() {
     std::string usage =
         "usage: vrx-emu (--uio /dev/uioN | --find NAME | --usb FOLDER) [options]\n"
         "       vrx-emu --list-options   the drive's options, one a line\n";
-    for (const OptionSpec& spec : kOptions) {
-        std::string line = std::string("  ") + spec.name + " " + spec.value;
+    for (const OptionRow& option : kOptions) {
+        std::string line = std::string("  ") + option.name + " " + option.value;
         line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
-        for (const char* c = spec.help; *c; ++c) {
+        for (const char* c = option.help; *c; ++c) {
             line += *c;
             if (*c == '\n') line.append(kHelpColumn, ' ');
         }
@@ -185,11 +185,11 @@ std::string Usage() {
 Options Parse(const std::vector<std::string>& args, Options o = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto spec = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                       [&a](const OptionSpec& s) { return a == s.name; });
-        if (spec == std::end(kOptions)) throw std::invalid_argument("unknown argument " + a);
+        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                         [&a](const OptionRow& row) { return a == row.name; });
+        if (option == std::end(kOptions)) throw std::invalid_argument("unknown argument " + a);
         if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-        spec->set(o, args[++i]);
+        option->set(o, args[++i]);
     }
     return o;
 }
@@ -346,8 +346,8 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--list-options") {
-        for (const OptionSpec& spec : kOptions)
-            if (spec.drive) std::cout << spec.name << '\n';
+        for (const OptionRow& option : kOptions)
+            if (option.drive) std::cout << option.name << '\n';
         return 0;
     }
     Options options;
