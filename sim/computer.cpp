@@ -226,9 +226,9 @@ void Computer::RefuseRequests(char letter) { slots_.at(DevicePath(letter)).refus
 
 void Computer::LoseSense(char letter) { slots_.at(DevicePath(letter)).losesSense = true; }
 
-void Computer::HideTimeouts(char letter) { slots_.at(DevicePath(letter)).hidesTimeouts = true; }
-void Computer::FailTimeoutsUnnamed(char letter) { slots_.at(DevicePath(letter)).failsTimeoutsUnnamed = true; }
-void Computer::HideTimeoutsWhole(char letter) { slots_.at(DevicePath(letter)).hidesTimeoutsWhole = true; }
+void Computer::HideTimeouts(char letter) { slots_.at(DevicePath(letter)).held = Slot::Held::CarriedOutEmpty; }
+void Computer::FailTimeoutsUnnamed(char letter) { slots_.at(DevicePath(letter)).held = Slot::Held::FailedUnnamed; }
+void Computer::HideTimeoutsWhole(char letter) { slots_.at(DevicePath(letter)).held = Slot::Held::CarriedOutWhole; }
 
 // The request's form is checked before anything else, so that a malformed request is reported
 // also when the device could not have answered it.
@@ -301,18 +301,24 @@ bool Computer::PassThrough(const OpenHandle& h, void* in, std::uint32_t inSize, 
         slot->device->Reset(Now());
         entry.kind = TraceEntry::Kind::Failed;
         entry.fault = "held: never answered";
-        if (slot->failsTimeoutsUnnamed) {
-            std::string fault = entry.fault + " (failed for no reason given)";
-            return Reject(std::move(entry), std::move(fault), false, RequestFailure::Other);
+        switch (slot->held) {
+            case Slot::Held::TimedOut: {
+                std::string fault = entry.fault + " (its time-out ran out)";
+                return Reject(std::move(entry), std::move(fault), false, RequestFailure::TimedOut);
+            }
+            case Slot::Held::FailedUnnamed: {
+                std::string fault = entry.fault + " (failed for no reason given)";
+                return Reject(std::move(entry), std::move(fault), false, RequestFailure::Other);
+            }
+            case Slot::Held::CarriedOutWhole:
+                entry.fault += " (handed back as carried out, all of it moved)";
+                break;
+            case Slot::Held::CarriedOutEmpty:
+                entry.fault += " (handed back as carried out, nothing moved)";
+                block.DataTransferLength = 0;
+                break;
         }
-        if (!slot->hidesTimeouts && !slot->hidesTimeoutsWhole) {
-            std::string fault = entry.fault + " (its time-out ran out)";
-            return Reject(std::move(entry), std::move(fault), false, RequestFailure::TimedOut);
-        }
-        entry.fault += slot->hidesTimeoutsWhole ? " (handed back as carried out, all of it moved)"
-                                                : " (handed back as carried out, nothing moved)";
         block.ScsiStatus = 0;
-        if (!slot->hidesTimeoutsWhole) block.DataTransferLength = 0;
         Record(std::move(entry));
         lastRequestFailure_ = RequestFailure::None;
         return true;

@@ -313,9 +313,9 @@ private:
         bool openable = true;
         bool refuses = false;     // RefuseRequests
         bool losesSense = false;  // LoseSense
-        bool hidesTimeouts = false;  // HideTimeouts
-        bool failsTimeoutsUnnamed = false;  // FailTimeoutsUnnamed
-        bool hidesTimeoutsWhole = false;  // HideTimeoutsWhole
+        // How the system hands back a request its device never answers.
+        enum class Held : std::uint8_t { TimedOut, CarriedOutEmpty, CarriedOutWhole, FailedUnnamed };
+        Held held = Held::TimedOut;  // HideTimeouts, HideTimeoutsWhole, FailTimeoutsUnnamed
     };
     struct OpenHandle {
         std::string path;
